@@ -1,0 +1,20 @@
+# Arithmetic must follow the written order of operations: no contraction into
+# fused multiply-adds (those are written out explicitly) and no fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT ORVO_BASELINE_X86_64)
+  add_compile_options(-march=x86-64-v3)
+endif()
+
+# Only the C exports of the deliverables are visible.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(ORVO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(HOSTSYCL_BOUNDS_CHECKS=1)
+endif()
