@@ -1,0 +1,48 @@
+/* Types shared by every export: callbacks, status codes, queue handle. */
+#ifndef ORVO_COMMON_H
+#define ORVO_COMMON_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+#define ORVO_EXTERN_C extern "C"
+#else
+#define ORVO_EXTERN_C
+#endif
+
+#if defined(_WIN32)
+#define ORVO_API ORVO_EXTERN_C __declspec(dllexport)
+#else
+#define ORVO_API ORVO_EXTERN_C __attribute__((visibility("default")))
+#endif
+
+/* Host functions through which the library reports progress, asks whether to stop,
+ * sends messages and announces memory. 64 bytes; copied before use. */
+typedef struct HostCallbacks {
+    void (*progress)(double percent);
+    bool (*cancel_requested)(void);
+    void (*info)(const char* text);
+    void (*reserved3)(void);
+    void (*error)(const char* text);
+    void (*memory_reserved)(size_t bytes);
+    void (*memory_released)(size_t bytes);
+    int (*reserved7)(void);
+} HostCallbacks;
+
+/* Status returned by the operation exports. */
+typedef int32_t ExportStatus;
+enum {
+    ORVO_STATUS_OK = 0,
+    ORVO_STATUS_CANCELLED = 1,
+    ORVO_STATUS_INSUFFICIENT_MEMORY = 2,
+    ORVO_STATUS_FAILURE = 3
+};
+
+/* Opaque handle of a compute queue made by CreateSyclQueue. */
+typedef void* QueueHandle;
+
+#endif

@@ -1,0 +1,9 @@
+#include "runtime/device_callbacks.hpp"
+
+#include "runtime/host_callbacks.hpp"
+
+HostCallbacks& device_file_callbacks() noexcept { return file_callbacks; }
+
+void report_device_error(const std::string& message) { report_error(message); }
+
+void report_device_info(const std::string& message) { file_callbacks.info(message.c_str()); }
