@@ -26,13 +26,25 @@ typedef struct DeviceInfo {
     uint8_t driver_outdated; /* 1 when the driver is older than the library accepts */
 } DeviceInfo;
 
-/* Lists the usable devices. *out receives the first record of a block that only
- * FreeDevices releases; *count the number of records. */
+/* Lists the usable devices (each passed a memory, USM, architecture and kernel check, or is
+ * listed untested with driver_outdated = 1). *out receives the first record of a new block that
+ * only FreeDevices releases (the block's 64-bit record count stands in the 8 bytes before it);
+ * *count the number of records. With no usable device, or when the runtime cannot list its
+ * devices, *count is 0 and *out still points to a valid empty block. Null arguments: nothing
+ * happens. */
 ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count);
 ORVO_API void FreeDevices(DeviceInfo* records);
 
-/* Makes a queue on the first device matching spec: "cpu", or
- * "type/backend/vendor/name/vendor_id" built from a listed record. Null when none matches. */
+/* Makes an in-order queue on the first device matching spec: exactly "cpu" (the runtime's
+ * processor device), or "type/backend/vendor/name/vendor_id" built from a listed record, where
+ * type is "Cpu" (DEVICE_TYPE_NATIVE_CPU), "GpuIntegrated", "GpuDiscrete" or "Accelerator"
+ * (DEVICE_TYPE_CPU has no natural name: the library reads the type by a hash of the text, and
+ * "OtherCpudkgnukfa" is a text with that code's hash). Fields after the fifth are ignored; fewer
+ * than five name no device. Null when no device matches, when the first matching device has an
+ * outdated driver, for the "HIP" backend, and on any failure; nothing is reported. The callbacks
+ * record is copied (a null record or slot does nothing); it receives the device layer's messages
+ * (device scan, device queries, asynchronous errors of every queue) until the next
+ * CreateSyclQueue. From the first call on, the standard error stream (std::cerr) is discarded. */
 ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* callbacks);
 ORVO_API void DestroySyclQueue(QueueHandle queue);
 

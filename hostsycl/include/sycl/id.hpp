@@ -28,8 +28,11 @@ class id : public detail::array_base<D, id<D>> {
   template <bool WithOffset>
   constexpr id(const item<D, WithOffset>& it) : id(it.get_id()) {}
 
-  template <int E = D, std::enable_if_t<E == 1, int> = 0>
-  constexpr operator std::size_t() const { return this->v_[0]; }
+  constexpr operator std::size_t() const
+    requires(D == 1)
+  {
+    return this->v_[0];
+  }
 };
 
 id(std::size_t) -> id<1>;

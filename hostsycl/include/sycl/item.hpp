@@ -21,8 +21,11 @@ class item {
   constexpr id<D> get_offset() const { return id<D>{}; }
 
   constexpr operator id<D>() const { return id_; }
-  template <int E = D, std::enable_if_t<E == 1, int> = 0>
-  constexpr operator std::size_t() const { return id_[0]; }
+  constexpr operator std::size_t() const
+    requires(D == 1)
+  {
+    return id_[0];
+  }
 
   friend constexpr bool operator==(const item& a, const item& b) {
     return a.id_ == b.id_ && a.range_ == b.range_;

@@ -1,0 +1,130 @@
+// A 2-D 5-point stencil through the runtime against the same per-cell function in a plain OpenMP
+// loop, and a STREAM-like triad as the machine's bandwidth reference.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cstddef>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+namespace {
+
+// The cell (y, x) of a grid of width w, from its four neighbours (interior cells only).
+inline float stencil_cell(const float* in, std::size_t y, std::size_t x, std::size_t w) {
+  const std::size_t c = y * w + x;
+  return 0.5f * in[c] + 0.125f * ((in[c - w] + in[c + w]) + (in[c - 1] + in[c + 1]));
+}
+
+struct Grids {
+  explicit Grids(std::size_t n) : n(n), in(n * n), out(n * n, 0.0f) {
+    for (std::size_t i = 0; i < n * n; ++i) in[i] = static_cast<float>(i % 97);
+  }
+  std::size_t n;
+  std::vector<float> in, out;
+};
+
+void set_bytes(benchmark::State& state, std::size_t n) {
+  // One read and one write of every interior cell per pass.
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (n - 2) * (n - 2) * 2 *
+                          static_cast<std::int64_t>(sizeof(float)));
+}
+
+void BM_StencilPlainOpenMP(benchmark::State& state) {
+  Grids g(static_cast<std::size_t>(state.range(0)));
+  const std::size_t n = g.n;
+  const float* in = g.in.data();
+  float* out = g.out.data();
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t y = 1; y < n - 1; ++y)
+      for (std::size_t x = 1; x < n - 1; ++x) out[y * n + x] = stencil_cell(in, y, x, n);
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, n);
+}
+BENCHMARK(BM_StencilPlainOpenMP)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same loop with its rows declared SIMD loops, as the runtime runs the innermost dimension.
+void BM_StencilPlainOpenMPSimd(benchmark::State& state) {
+  Grids g(static_cast<std::size_t>(state.range(0)));
+  const std::size_t n = g.n;
+  const float* in = g.in.data();
+  float* out = g.out.data();
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t y = 1; y < n - 1; ++y) {
+#pragma omp simd
+      for (std::size_t x = 1; x < n - 1; ++x) out[y * n + x] = stencil_cell(in, y, x, n);
+    }
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, n);
+}
+BENCHMARK(BM_StencilPlainOpenMPSimd)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Buffers with use_host_ptr and accessors, as the library's buffer-based operations run.
+void BM_StencilRuntimeAccessors(benchmark::State& state) {
+  Grids g(static_cast<std::size_t>(state.range(0)));
+  const std::size_t n = g.n;
+  sycl::queue q(sycl::property::queue::in_order{});
+  sycl::buffer<float, 2> bin(g.in.data(), sycl::range<2>(n, n), {sycl::property::buffer::use_host_ptr()});
+  sycl::buffer<float, 2> bout(g.out.data(), sycl::range<2>(n, n), {sycl::property::buffer::use_host_ptr()});
+  for (auto _ : state) {
+    q.submit([&](sycl::handler& h) {
+      sycl::accessor in(bin, h, sycl::read_only);
+      sycl::accessor out(bout, h, sycl::write_only, sycl::no_init);
+      h.parallel_for(sycl::range<2>(n - 2, n - 2), [=](sycl::id<2> i) {
+        const std::size_t y = i[0] + 1, x = i[1] + 1;
+        out[y][x] = stencil_cell(in.get_pointer(), y, x, n);
+      });
+    });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, n);
+}
+BENCHMARK(BM_StencilRuntimeAccessors)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Device memory (USM), as the library's device-memory operations run.
+void BM_StencilRuntimeUsm(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  sycl::queue q(sycl::property::queue::in_order{});
+  Grids g(n);
+  float* in = sycl::malloc_device<float>(n * n, q);
+  float* out = sycl::malloc_device<float>(n * n, q);
+  q.memcpy(in, g.in.data(), n * n * sizeof(float));
+  q.memset(out, 0, n * n * sizeof(float));
+  for (auto _ : state) {
+    q.parallel_for(sycl::range<2>(n - 2, n - 2), [=](sycl::id<2> i) {
+      const std::size_t y = i[0] + 1, x = i[1] + 1;
+      out[y * n + x] = stencil_cell(in, y, x, n);
+    });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, n);
+  sycl::free(in, q);
+  sycl::free(out, q);
+}
+BENCHMARK(BM_StencilRuntimeUsm)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// a = b + s * c over 2^25 floats (128 MiB per array): the bandwidth reference.
+void BM_Triad(benchmark::State& state) {
+  const std::size_t n = std::size_t{1} << 25;
+  std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
+  const float s = 3.0f;
+  float* pa = a.data();
+  const float* pb = b.data();
+  const float* pc = c.data();
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n) * 3 *
+                          static_cast<std::int64_t>(sizeof(float)));
+}
+BENCHMARK(BM_Triad)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Thermal weathering on the host processor: the export against the plain OpenMP loop
+// implementation on the same per-cell functions, and the iteration kernels' memory bandwidth
+// against a triad.
+#include "thermal/thermal_parameters.hpp"
+#include "thermal/thermal_reference.hpp"
+
+#include <orvo/thermal.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sycl/sycl.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<float> terrain(int size) {
+    std::vector<float> cells(static_cast<std::size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            cells[static_cast<std::size_t>(y) * size + x] =
+                0.4f * size * std::sin(0.013f * x) * std::cos(0.011f * y) + 3.0f * std::sin(0.21f * (x + y));
+    return cells;
+}
+
+// The full pyramid (feature_size = world_size, so log2(size) levels) with amount 1.
+ThermalParameters full_parameters(int size) {
+    ThermalParameters p{};
+    p.width = size;
+    p.height = size;
+    p.amount = 1.0f;
+    p.weathering_rate = 1.0f;
+    p.weathering_character = 0.5f;
+    p.talus_angle = 35.0f;
+    p.feature_size = static_cast<float>(size);
+    p.world_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.transit_loss = 0.1f;
+    return p;
+}
+
+// The base level alone (x = 0), 48 ordinary iterations: almost all time is the three
+// iteration kernels.
+ThermalParameters single_level_parameters(int size) {
+    ThermalParameters p = full_parameters(size);
+    p.feature_size = 1.0f;
+    p.amount = 0.05f;  // ceil(e^-1 x 128) = 48 iterations
+    return p;
+}
+
+// Bytes one ordinary iteration moves per cell, counting each grid a kernel reads or writes
+// once: weathering 6 (heights, loose and weathered read, loose, weathered and slope written),
+// outflow 5, transfer 7 grids.
+constexpr double iteration_bytes_per_cell = (6 + 5 + 7) * sizeof(float);
+
+thermal::Parameters internal(const ThermalParameters& c) {
+    thermal::Parameters p;
+    std::memcpy(&p, &c, sizeof p);
+    return p;
+}
+
+double cell_updates(const ThermalParameters& c) {
+    const thermal::Parameters p = internal(c);
+    return thermal::total_work(thermal::plan_pyramid(thermal::Schedule::from(p), p.height, p.width));
+}
+
+void run_export(benchmark::State& state, const ThermalParameters& p) {
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    const std::vector<float> input = terrain(p.width);
+    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        heights = input;
+        state.ResumeTiming();
+        if (ThermalSimulation(&queue, heights.data(), loose.data(), weathered.data(), nullptr, nullptr, &p,
+                              nullptr) != ORVO_STATUS_OK)
+            state.SkipWithError("ThermalSimulation failed");
+        benchmark::DoNotOptimize(heights.data());
+    }
+    state.counters["cell_updates/s"] =
+        benchmark::Counter(cell_updates(p), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void run_reference(benchmark::State& state, const ThermalParameters& c) {
+    const thermal::Parameters p = internal(c);
+    const std::vector<float> input = terrain(p.width);
+    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        heights = input;
+        state.ResumeTiming();
+        thermal::reference::thermal_simulation(heights.data(), loose.data(), weathered.data(), nullptr, nullptr, p);
+        benchmark::DoNotOptimize(heights.data());
+    }
+    state.counters["cell_updates/s"] =
+        benchmark::Counter(cell_updates(c), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ThermalSimulation(benchmark::State& state) {
+    run_export(state, full_parameters(static_cast<int>(state.range(0))));
+}
+void BM_ThermalReferenceLoops(benchmark::State& state) {
+    run_reference(state, full_parameters(static_cast<int>(state.range(0))));
+}
+
+void set_iteration_bandwidth(benchmark::State& state, const ThermalParameters& p) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * cell_updates(p) *
+                                                      iteration_bytes_per_cell));
+}
+void BM_IterationKernels(benchmark::State& state) {
+    const ThermalParameters p = single_level_parameters(static_cast<int>(state.range(0)));
+    run_export(state, p);
+    set_iteration_bandwidth(state, p);
+}
+void BM_IterationReferenceLoops(benchmark::State& state) {
+    const ThermalParameters p = single_level_parameters(static_cast<int>(state.range(0)));
+    run_reference(state, p);
+    set_iteration_bandwidth(state, p);
+}
+
+// a = b + s c over three grids of the same size: 12 bytes per cell.
+void BM_Triad(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0));
+    std::vector<float> a(n), b(n, 1.0f), c(n, 2.0f);
+    float* pa = a.data();
+    const float* pb = b.data();
+    const float* pc = c.data();
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + 0.5f * pc[i];
+        benchmark::DoNotOptimize(pa);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n * 3 * sizeof(float)));
+}
+
+BENCHMARK(BM_ThermalSimulation)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThermalReferenceLoops)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IterationKernels)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IterationReferenceLoops)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Triad)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The operations the example host runs, one small function in a file of its own each
+// (op_*.cpp), listed in operations.cpp.
+#pragma once
+
+#include "orvo_library.hpp"
+#include "terrain.hpp"
+
+#include <string>
+#include <vector>
+
+struct ExampleContext {
+    const OrvoLibrary& library;
+    QueueHandle queue;
+    const HostCallbacks& callbacks;
+    const Terrain& terrain;
+    std::string out;  // folder for images; empty: write none
+
+    // Writes a grid of the terrain's size as out/<name>.png when an output folder was given.
+    void write_image(const std::string& name, const float* cells) const;
+};
+
+struct ExampleOperation {
+    const char* name;
+    // Returns false when the operation failed (its messages went through the callbacks).
+    bool (*run)(const ExampleContext& context);
+};
+
+const std::vector<ExampleOperation>& example_operations();
+
+// One declaration per operation file.
+bool run_terrain_image(const ExampleContext& context);
+bool run_thermal_shaper(const ExampleContext& context);
+bool run_thermal(const ExampleContext& context);

@@ -1,0 +1,78 @@
+#pragma once
+// sycl::accessor: access to a buffer from a command group. Commands run inside the command group,
+// so an accessor points straight into the buffer's storage.
+#include <cstddef>
+#include <type_traits>
+
+#include <sycl/access.hpp>
+#include <sycl/buffer.hpp>
+#include <sycl/detail/accessor_base.hpp>
+#include <sycl/handler.hpp>
+#include <sycl/multi_ptr.hpp>
+#include <sycl/property.hpp>
+
+namespace sycl {
+
+template <typename DataT, int Dimensions, access_mode AccessMode, target AccessTarget,
+          access::placeholder IsPlaceholder>
+class accessor
+    : public detail::accessor_base<
+          std::conditional_t<AccessMode == access_mode::read, const std::remove_const_t<DataT>,
+                             std::remove_const_t<DataT>>,
+          Dimensions> {
+  using value_t = std::conditional_t<AccessMode == access_mode::read, const std::remove_const_t<DataT>,
+                                     std::remove_const_t<DataT>>;
+  using base = detail::accessor_base<value_t, Dimensions>;
+  using buffer_elem = std::remove_const_t<DataT>;
+
+ public:
+  accessor() = default;
+
+  template <typename T, typename A,
+            std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
+  accessor(buffer<T, Dimensions, A>& b, handler&, const property_list& = {})
+      : base(b.detail_data(), b.get_range()) {}
+  template <typename T, typename A, access_mode M,
+            std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
+  accessor(buffer<T, Dimensions, A>& b, handler&, mode_tag_t<M>, const property_list& = {})
+      : base(b.detail_data(), b.get_range()) {}
+  template <typename T, typename A, access_mode M, target Tg,
+            std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
+  accessor(buffer<T, Dimensions, A>& b, handler&, mode_target_tag_t<M, Tg>, const property_list& = {})
+      : base(b.detail_data(), b.get_range()) {}
+  // Placeholder forms: usable in any command group (require is a no-op).
+  template <typename T, typename A,
+            std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
+  explicit accessor(buffer<T, Dimensions, A>& b, const property_list& = {})
+      : base(b.detail_data(), b.get_range()) {}
+  template <typename T, typename A, access_mode M,
+            std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
+  accessor(buffer<T, Dimensions, A>& b, mode_tag_t<M>, const property_list& = {})
+      : base(b.detail_data(), b.get_range()) {}
+
+  bool is_placeholder() const noexcept { return IsPlaceholder == access::placeholder::true_t; }
+
+  global_ptr<value_t> get_pointer() const noexcept { return global_ptr<value_t>(this->ptr_); }
+  template <access::decorated Decorated = access::decorated::no>
+  multi_ptr<value_t, access::address_space::global_space, Decorated> get_multi_ptr() const noexcept {
+    return multi_ptr<value_t, access::address_space::global_space, Decorated>(this->ptr_);
+  }
+};
+
+template <typename T, int D, typename A>
+accessor(buffer<T, D, A>&, handler&, const property_list& = {})
+    -> accessor<T, D, access_mode::read_write, target::device>;
+template <typename T, int D, typename A, access_mode M>
+accessor(buffer<T, D, A>&, handler&, mode_tag_t<M>, const property_list& = {})
+    -> accessor<T, D, M, target::device>;
+template <typename T, int D, typename A, access_mode M, target Tg>
+accessor(buffer<T, D, A>&, handler&, mode_target_tag_t<M, Tg>, const property_list& = {})
+    -> accessor<T, D, M, Tg>;
+template <typename T, int D, typename A>
+accessor(buffer<T, D, A>&, const property_list& = {})
+    -> accessor<T, D, access_mode::read_write, target::device, access::placeholder::true_t>;
+template <typename T, int D, typename A, access_mode M>
+accessor(buffer<T, D, A>&, mode_tag_t<M>, const property_list& = {})
+    -> accessor<T, D, M, target::device, access::placeholder::true_t>;
+
+}  // namespace sycl

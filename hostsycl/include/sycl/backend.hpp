@@ -1,0 +1,18 @@
+#pragma once
+// The backends through which devices are reached.
+namespace sycl {
+
+enum class backend : int {
+  opencl,
+  ext_oneapi_level_zero,
+  ext_oneapi_cuda,
+  ext_oneapi_hip,
+  omp,        // the host processor through OpenMP
+  ext_other,  // any other backend
+  // Short spellings of the same backends.
+  level_zero = ext_oneapi_level_zero,
+  cuda = ext_oneapi_cuda,
+  hip = ext_oneapi_hip,
+};
+
+}  // namespace sycl

@@ -1,0 +1,41 @@
+#pragma once
+// The storage shared by all handles of one buffer. A buffer made over host memory without
+// use_host_ptr keeps its own copy and writes it back to its final data when the last handle goes;
+// with use_host_ptr the host memory itself is the storage.
+#include <cstddef>
+#include <cstdint>
+
+#include <sycl/detail/export.hpp>
+
+namespace sycl::detail {
+
+class HOSTSYCL_API buffer_storage {
+ public:
+  // Own storage of bytes bytes; when init is not null it is copied in. final_data (may be null) is
+  // where the contents go when the storage ends.
+  buffer_storage(std::size_t bytes, const void* init, void* final_data, std::uint64_t property_bits);
+  // Storage that is the host memory at host (use_host_ptr).
+  buffer_storage(void* host, std::size_t bytes, std::uint64_t property_bits);
+  buffer_storage(const buffer_storage&) = delete;
+  buffer_storage& operator=(const buffer_storage&) = delete;
+  ~buffer_storage();
+
+  void* data() const noexcept { return data_; }
+  std::size_t bytes() const noexcept { return bytes_; }
+  std::uint64_t property_bits() const noexcept { return property_bits_; }
+  void set_final_data(void* p) noexcept { final_data_ = p; }
+  void set_write_back(bool on) noexcept { write_back_ = on; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t bytes_ = 0;
+  void* final_data_ = nullptr;
+  bool owns_ = false;
+  bool write_back_ = true;
+  std::uint64_t property_bits_ = 0;
+};
+
+// bytes of count elements of size element, or throws errc::invalid on overflow.
+HOSTSYCL_API std::size_t checked_bytes(std::size_t count, std::size_t element);
+
+}  // namespace sycl::detail

@@ -1,0 +1,44 @@
+#pragma once
+// Fiber stacks of one thread (runtime-internal: used by the executor in the library only).
+// Stacks are mapped in slabs, each stack with an inaccessible guard page below it so that an
+// overflow faults instead of running into the neighbouring stack. A pool only grows; its stacks
+// are reused by every group and launch on the thread and unmapped when the thread ends.
+#include <cstddef>
+#include <vector>
+
+namespace sycl::detail {
+
+class fiber_stack_pool {
+ public:
+  fiber_stack_pool() = default;
+  fiber_stack_pool(const fiber_stack_pool&) = delete;
+  fiber_stack_pool& operator=(const fiber_stack_pool&) = delete;
+  ~fiber_stack_pool();
+
+  // Usable bytes of every stack.
+  static constexpr std::size_t stack_size() noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    return 1024 * 1024;  // instrumented frames carry red zones and are several times larger
+#else
+    return 256 * 1024;
+#endif
+  }
+
+  // Lowest usable address of stack i (mapped on first use); throws std::bad_alloc when the
+  // system refuses the mapping.
+  void* bottom(std::size_t i) {
+    if (i >= stacks_.size()) grow(i + 1);
+    return stacks_[i];
+  }
+
+ private:
+  void grow(std::size_t count);
+  struct slab {
+    void* base;
+    std::size_t bytes;
+  };
+  std::vector<void*> stacks_;
+  std::vector<slab> slabs_;
+};
+
+}  // namespace sycl::detail

@@ -1,0 +1,242 @@
+#pragma once
+// Execution of nd-range kernels on the host processor.
+//
+// The work-groups, in the order of their linear ids, are cut into chunks of consecutive groups;
+// the threads of an OpenMP team take chunks one after another, and each runs one work-group at a
+// time. Every thread copies the kernel once (binding its local accessors to the thread's scratch)
+// and hands the executor (sycl/detail/fiber.hpp) a loop over its groups and items. That loop is a
+// template instantiated with the kernel, so a barrier-free kernel costs one inlined call per item.
+#include <omp.h>
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <sycl/detail/fiber.hpp>
+#include <sycl/detail/nd_geometry.hpp>
+#include <sycl/exception.hpp>
+#include <sycl/handler.hpp>
+#include <sycl/id.hpp>
+#include <sycl/nd_item.hpp>
+#include <sycl/nd_range.hpp>
+#include <sycl/range.hpp>
+
+namespace sycl::detail {
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define HOSTSYCL_ND_VECTORIZE __attribute__((optimize("unswitch-loops", "vect-cost-model=dynamic")))
+#else
+#define HOSTSYCL_ND_VECTORIZE
+#endif
+
+// Launches with fewer items run on the calling thread without opening a parallel region.
+inline constexpr std::size_t nd_serial_threshold = 16384;
+
+// Rejects an nd-range the device cannot run: errc::nd_range for a zero local extent, a global
+// range that is not a multiple of the local range, or more items per group than the device's
+// max_work_group_size; errc::memory_allocation when the local accessors need more than the
+// device's local_mem_size.
+template <int D>
+void check_nd_range(const handler& cgh, const nd_range<D>& r) {
+  const device_config& c = cgh.detail_device().detail_impl().config;
+  const range<D> g = r.get_global_range();
+  const range<D> l = r.get_local_range();
+  std::size_t items = 1;
+  for (int d = 0; d < D; ++d) {
+    if (l[d] == 0)
+      throw exception(make_error_code(errc::nd_range), "nd_range: the local range has a zero extent");
+    if (g[d] % l[d] != 0)
+      throw exception(make_error_code(errc::nd_range),
+                      "nd_range: the global range is not a multiple of the local range");
+    if (__builtin_mul_overflow(items, l[d], &items)) items = SIZE_MAX;
+  }
+  if (items > c.max_work_group_size)
+    throw exception(make_error_code(errc::nd_range),
+                    "nd_range: the work-group size exceeds the device's max_work_group_size");
+  if (cgh.detail_local_size() > c.local_mem_size)
+    throw exception(make_error_code(errc::memory_allocation),
+                    "local accessors need more than the device's local_mem_size");
+}
+
+// Items per sub-group: the largest of the device's sub-group sizes that fits in the work-group,
+// or the whole work-group when none does.
+inline std::size_t pick_sub_group_size(const device_config& c, std::size_t group_items) {
+  std::size_t best = 0;
+  for (std::size_t s : c.sub_group_sizes)
+    if (s != 0 && s <= group_items && s > best) best = s;
+  return best == 0 ? group_items : best;
+}
+
+struct nd_schedule {
+  std::size_t groups = 0;  // work-groups of the launch
+  std::size_t chunk = 1;   // consecutive groups per chunk
+  std::size_t chunks = 0;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};  // a thread failed: the others take no further chunks
+};
+
+// One thread's part of a launch. Body is called with each nd_item; begin_chunk(c) and
+// end_chunk(c) bracket the groups of chunk c.
+template <int D, typename Body>
+struct nd_worker {
+  Body* body;
+  nd_geometry<D> geo;
+  nd_schedule* sched;
+  id<D> group{};
+  id<D> base{};  // global id of the group's first item
+
+  // Local ids by linear id, made on the first fiber-mode item (spares a division per item).
+  std::vector<id<D>> local_ids;
+
+  static void run_item(void* self, std::size_t l) {
+    auto& w = *static_cast<nd_worker*>(self);
+    if constexpr (D == 1) {
+      (*w.body)(nd_item<1>(&w.geo, id<1>(w.base[0] + l), id<1>(l), w.group, l));
+    } else {
+      if (w.local_ids.empty()) {
+        w.local_ids.resize(w.geo.group_items);
+        for (std::size_t k = 0; k < w.geo.group_items; ++k) w.local_ids[k] = delinearize(k, w.geo.local);
+      }
+      const id<D> local = w.local_ids[l];
+      (*w.body)(nd_item<D>(&w.geo, w.base + local, local, w.group, l));
+    }
+  }
+
+  static void run_loop(void* self, nd_exec_view* ex) {
+    auto& w = *static_cast<nd_worker*>(self);
+    w.geo.exec = ex;
+    nd_schedule& s = *w.sched;
+    while (!s.stop.load(std::memory_order_relaxed)) {
+      const std::size_t c = s.next.fetch_add(1, std::memory_order_relaxed);
+      if (c >= s.chunks) return;
+      const std::size_t g0 = c * s.chunk;
+      const std::size_t g1 = s.groups - g0 < s.chunk ? s.groups : g0 + s.chunk;
+      w.body->begin_chunk(c);
+      // Group ids advance like an odometer (last dimension fastest) instead of being divided out.
+      w.group = delinearize(g0, w.geo.groups);
+      for (std::size_t g = g0; g < g1; ++g) {
+        w.run_group(ex);
+        for (int d = D - 1; d >= 0; --d) {
+          if (++w.group[d] < w.geo.groups[d]) break;
+          w.group[d] = 0;
+        }
+      }
+      w.body->end_chunk(c);
+    }
+  }
+
+  // The items of the current group in the order of their linear local ids. When an item reached a barrier,
+  // the group went on in fiber mode: the item on this stack has just returned, so it waits for
+  // the others and the group is complete.
+  // For a kernel that calls nothing opaque (so reaches no barrier), fiber_mode cannot change
+  // within a row: the check moves out of the row loop (loop unswitching), which then vectorises
+  // like a range kernel's row.
+  HOSTSYCL_ND_VECTORIZE void run_group(nd_exec_view* ex) {
+    for (int d = 0; d < D; ++d) base[d] = group[d] * geo.local[d] + geo.offset[d];
+    const range<D> L = geo.local;
+    if constexpr (D == 1) {
+      for (std::size_t x = 0; x < L[0]; ++x) {
+        (*body)(nd_item<1>(&geo, id<1>(base[0] + x), id<1>(x), group, x));
+        if (ex->fiber_mode) return nd_runner_item_done(ex);
+      }
+    } else if constexpr (D == 2) {
+      std::size_t l = 0;
+      for (std::size_t y = 0; y < L[0]; ++y)
+        for (std::size_t x = 0; x < L[1]; ++x, ++l) {
+          (*body)(nd_item<2>(&geo, id<2>(base[0] + y, base[1] + x), id<2>(y, x), group, l));
+          if (ex->fiber_mode) return nd_runner_item_done(ex);
+        }
+    } else {
+      std::size_t l = 0;
+      for (std::size_t z = 0; z < L[0]; ++z)
+        for (std::size_t y = 0; y < L[1]; ++y)
+          for (std::size_t x = 0; x < L[2]; ++x, ++l) {
+            (*body)(nd_item<3>(&geo, id<3>(base[0] + z, base[1] + y, base[2] + x), id<3>(z, y, x), group, l));
+            if (ex->fiber_mode) return nd_runner_item_done(ex);
+          }
+    }
+  }
+};
+
+// Runs an nd-range launch. make_body() is called once on every thread, while the thread's local
+// scratch is the binding arena, and returns that thread's Body (holding its copy of the kernel).
+// chunk_groups fixes the groups per chunk (0: chosen from the team size).
+template <int D, typename MakeBody>
+void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, const MakeBody& make_body) {
+  check_nd_range(cgh, r);
+  const device_config& c = cgh.detail_device().detail_impl().config;
+  nd_geometry<D> geo;
+  geo.global = r.get_global_range();
+  geo.local = r.get_local_range();
+  geo.groups = r.get_group_range();
+  geo.offset = r.get_offset();
+  geo.group_items = geo.local.size();
+  geo.sub_group_size = pick_sub_group_size(c, geo.group_items);
+
+  nd_schedule sched;
+  sched.groups = geo.groups.size();
+  if (sched.groups == 0) return;
+  const std::size_t items = geo.global.size();
+  const bool serial = items < nd_serial_threshold || omp_in_parallel() || omp_get_max_threads() == 1;
+  const std::size_t threads = serial ? 1 : static_cast<std::size_t>(omp_get_max_threads());
+  sched.chunk = chunk_groups != 0 ? chunk_groups : (sched.groups / (threads * 8) > 0 ? sched.groups / (threads * 8) : 1);
+  sched.chunks = (sched.groups + sched.chunk - 1) / sched.chunk;
+  const std::size_t local_bytes = cgh.detail_local_size();
+  const std::size_t local_align = cgh.detail_local_align();
+
+  auto work = [&]() noexcept -> std::exception_ptr {
+    try {
+      nd_set_binding_arena(nd_local_scratch(local_bytes, local_align));
+      struct unbind {
+        ~unbind() { nd_set_binding_arena(nullptr); }
+      } guard;
+      auto body = make_body();
+      nd_set_binding_arena(nullptr);
+      using body_t = decltype(body);
+      nd_worker<D, body_t> w{&body, geo, &sched, {}, {}, {}};
+      nd_worker_hooks hooks;
+      hooks.self = &w;
+      hooks.run_loop = &nd_worker<D, body_t>::run_loop;
+      hooks.run_item = &nd_worker<D, body_t>::run_item;
+      hooks.group_items = geo.group_items;
+      hooks.sub_group_size = geo.sub_group_size;
+      return nd_run_worker(hooks);
+    } catch (...) {
+      return std::current_exception();
+    }
+  };
+
+  std::exception_ptr failure;
+  if (serial) {
+    failure = work();
+  } else {
+#pragma omp parallel
+    {
+      std::exception_ptr e = work();
+      if (e) {
+        sched.stop.store(true, std::memory_order_relaxed);
+#pragma omp critical(hostsycl_nd_failure)
+        if (!failure) failure = std::move(e);
+      }
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+template <typename Kernel, int D>
+struct nd_plain_body {
+  Kernel k;
+  void operator()(const nd_item<D>& it) { k(it); }
+  void begin_chunk(std::size_t) {}
+  void end_chunk(std::size_t) {}
+};
+
+template <int D, typename Kernel>
+void launch_nd_range(handler& cgh, const nd_range<D>& r, const Kernel& k) {
+  nd_execute(cgh, r, 0, [&k] { return nd_plain_body<Kernel, D>{k}; });
+}
+
+}  // namespace sycl::detail

@@ -1,0 +1,38 @@
+#pragma once
+// Runtime-side state of one queue, shared by all copies of a sycl::queue.
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include <sycl/context.hpp>
+#include <sycl/detail/export.hpp>
+#include <sycl/device.hpp>
+#include <sycl/exception.hpp>
+
+namespace sycl::detail {
+
+struct HOSTSYCL_API queue_impl {
+  queue_impl(device d, context c, async_handler h, bool in_order, std::uint64_t property_bits);
+
+  // Adds an asynchronous error; errors are delivered in the order in which they are recorded.
+  void record_async(std::exception_ptr e);
+  // Hands the pending asynchronous errors to the queue's handler (or the context's, or the default
+  // handler, which terminates). Exceptions of the handler travel out of this call.
+  void raise_async();
+  // As raise_async, but swallows whatever the handler throws (used by destructors).
+  void raise_async_noexcept() noexcept;
+
+  device dev;
+  context ctx;
+  async_handler handler;
+  bool in_order;
+  std::uint64_t property_bits;
+  // Held while a command group runs: one command group at a time per queue.
+  std::recursive_mutex submit_mutex;
+
+ private:
+  std::mutex errors_mutex_;
+  std::vector<std::exception_ptr> errors_;
+};
+
+}  // namespace sycl::detail

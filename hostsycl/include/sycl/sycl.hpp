@@ -1,0 +1,26 @@
+#pragma once
+// The host SYCL 2020 runtime: everything a kernel source includes.
+#include <sycl/access.hpp>
+#include <sycl/accessor.hpp>
+#include <sycl/aspect.hpp>
+#include <sycl/backend.hpp>
+#include <sycl/buffer.hpp>
+#include <sycl/context.hpp>
+#include <sycl/device.hpp>
+#include <sycl/device_selector.hpp>
+#include <sycl/event.hpp>
+#include <sycl/exception.hpp>
+#include <sycl/handler.hpp>
+#include <sycl/host_accessor.hpp>
+#include <sycl/id.hpp>
+#include <sycl/info/info.hpp>
+#include <sycl/item.hpp>
+#include <sycl/math.hpp>
+#include <sycl/multi_ptr.hpp>
+#include <sycl/platform.hpp>
+#include <sycl/property.hpp>
+#include <sycl/queue.hpp>
+#include <sycl/range.hpp>
+#include <sycl/usm.hpp>
+#include <sycl/vec.hpp>
+#include <sycl/nd.hpp>

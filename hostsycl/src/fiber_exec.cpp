@@ -1,0 +1,360 @@
+// The work-group executor: runs a thread's share of an nd-range launch on a runner stack and, for a
+// group whose items reach barriers, one fiber per item (see sycl/detail/fiber.hpp).
+//
+// Scheduling in fiber mode is cooperative and deterministic. Items are visited in the order of their
+// linear local ids; an item runs until it reaches a barrier or returns, and then the next item (in
+// cyclic order) that can run is resumed. A barrier releases when every item of its scope that has
+// not returned from the kernel has arrived; the released items are then resumed in order before
+// any of them goes further. Items that returned no longer take part in barriers.
+//
+// A kernel exception is caught in the fiber that threw it. The group is then unwound: items that
+// have not started are dropped, items waiting at a barrier are resumed with an internal exception
+// that unwinds their frames, and only when every item has left the kernel does the thread return to
+// its launcher, which rethrows the first exception. No exception ever crosses a context switch.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/context/detail/fcontext.hpp>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include <sycl/detail/fiber.hpp>
+#include <sycl/detail/fiber_stack.hpp>
+#include <sycl/exception.hpp>
+
+namespace sycl::detail {
+
+namespace {
+
+namespace bctx = boost::context::detail;
+using bctx::fcontext_t;
+using bctx::transfer_t;
+
+// Thrown into items of a group that is being unwound after another item threw.
+struct group_abort {};
+
+enum class item_state : unsigned char { not_started, runnable, running, waiting, done };
+
+struct item_slot {
+  fcontext_t ctx = nullptr;
+  item_state state = item_state::not_started;
+  std::uint32_t waits_on = 0;   // barrier index while waiting
+  std::uint32_t sub_group = 0;  // barrier index of the item's sub-group (1 + sub-group id)
+};
+
+struct barrier_count {
+  std::size_t arrived = 0;
+  std::size_t live = 0;  // items of the scope that have not returned
+};
+
+constexpr std::size_t none = SIZE_MAX;
+
+struct nd_exec final : nd_exec_view {
+  nd_worker_hooks hooks;
+  std::size_t n = 1;  // items per group
+  std::size_t sg = 1;  // items per sub-group
+  std::vector<item_slot> items;
+  std::vector<barrier_count> barriers;  // [0] the work-group, [1 + s] sub-group s
+  std::vector<std::size_t> sub_group_items;  // [1 + s] items of sub-group s
+  std::size_t cur = 0;                  // item being resumed or started
+  std::size_t runner_item = 0;          // item running on the runner stack
+  bool aborting = false;
+  fcontext_t main_ctx = nullptr;
+  fcontext_t runner_ctx = nullptr;  // the runner waiting for the end of its group
+  fcontext_t* pending_save = nullptr;  // where the context being left is to be stored
+  std::exception_ptr error;
+  fiber_stack_pool stacks;  // [0] the runner, [1 + i] item i
+  bool busy = false;
+#if defined(__SANITIZE_ADDRESS__)
+  const void* main_bottom = nullptr;
+  std::size_t main_size = 0;
+#endif
+};
+
+void item_entry(transfer_t t);
+
+// Stores the context just left into the slot its owner named.
+inline nd_exec* arrived(transfer_t t) {
+  auto* ex = static_cast<nd_exec*>(t.data);
+  if (ex->pending_save) *ex->pending_save = t.fctx;
+  return ex;
+}
+
+// Switches to `to`, whose stack starts at `bottom`. The context being left is stored in *save when
+// it will be resumed, and is abandoned (its stack free for reuse) when save is null.
+inline void jump(nd_exec* ex, fcontext_t to, const void* bottom, std::size_t size, fcontext_t* save) {
+  ex->pending_save = save;
+#if defined(__SANITIZE_ADDRESS__)
+  void* fake_stack = nullptr;
+  __sanitizer_start_switch_fiber(save ? &fake_stack : nullptr, bottom, size);
+#else
+  (void)bottom;
+  (void)size;
+#endif
+  transfer_t t = bctx::jump_fcontext(to, ex);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+#endif
+  arrived(t);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A context that ends never returns from the frames of its last switch, so their red zones stay
+// poisoned; the next fiber started on that stack clears them (they lie just below its entry frame)
+// before its own frames take that memory.
+__attribute__((noinline)) void forget_stale_frames(const void* bottom) {
+  char* top = static_cast<char*>(__builtin_frame_address(0));
+  char* lo = top - 64 * 1024;
+  if (lo < static_cast<const char*>(bottom)) lo = static_cast<char*>(const_cast<void*>(bottom));
+  __asan_unpoison_memory_region(lo, static_cast<std::size_t>(top - lo));
+}
+#endif
+
+inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
+  return item == ex->runner_item ? 0 : 1 + item;
+}
+
+inline std::size_t first_of_sub_group(const nd_exec* ex, std::size_t b) { return (b - 1) * ex->sg; }
+
+void release(nd_exec* ex, std::size_t b) {
+  ex->barriers[b].arrived = 0;
+  std::size_t lo = 0, hi = ex->n;
+  if (b != 0) {
+    lo = first_of_sub_group(ex, b);
+    hi = lo + ex->sub_group_items[b];
+  }
+  for (std::size_t i = lo; i < hi; ++i) {
+    item_slot& s = ex->items[i];
+    if (s.state == item_state::waiting && s.waits_on == b) s.state = item_state::runnable;
+  }
+}
+
+inline void maybe_release(nd_exec* ex, std::size_t b) {
+  const barrier_count& c = ex->barriers[b];
+  if (c.arrived != 0 && c.arrived == c.live) release(ex, b);
+}
+
+
+// Item i has returned from the kernel (or will never start).
+void retire(nd_exec* ex, std::size_t i) {
+  ex->items[i].state = item_state::done;
+  const std::size_t s = ex->items[i].sub_group;
+  --ex->barriers[0].live;
+  --ex->barriers[s].live;
+  maybe_release(ex, 0);
+  maybe_release(ex, s);
+}
+
+void abort_group(nd_exec* ex, std::exception_ptr e) {
+  if (e && !ex->error) ex->error = std::move(e);
+  if (ex->aborting) return;
+  ex->aborting = true;
+  for (std::size_t i = 0; i < ex->n; ++i) {
+    item_slot& s = ex->items[i];
+    if (s.state == item_state::waiting) s.state = item_state::runnable;
+    else if (s.state == item_state::not_started) retire(ex, i);
+  }
+}
+
+std::size_t next_runnable(const nd_exec* ex, std::size_t from) {
+  std::size_t j = from;
+  for (std::size_t step = 0; step < ex->n; ++step) {
+    if (++j == ex->n) j = 0;
+    const item_state s = ex->items[j].state;
+    if (s == item_state::not_started || s == item_state::runnable) return j;
+  }
+  return none;
+}
+
+// Items that wait at barriers of different scopes which can never all release: only a kernel whose
+// items do not reach the same barriers gets here.
+std::size_t next_or_unwind(nd_exec* ex, std::size_t from) {
+  std::size_t j = next_runnable(ex, from);
+  if (j == none) {
+    abort_group(ex, std::make_exception_ptr(sycl::exception(
+                        make_error_code(errc::invalid),
+                        "work-items of a work-group wait at barriers that can never all be passed")));
+    j = next_runnable(ex, from);
+  }
+  return j;
+}
+
+// Starts or resumes item j, leaving the running context to *save (or abandoning it).
+void resume(nd_exec* ex, std::size_t j, fcontext_t* save) {
+  ex->cur = j;
+  item_slot& s = ex->items[j];
+  const std::size_t size = fiber_stack_pool::stack_size();
+  void* bottom = ex->stacks.bottom(stack_index(ex, j));
+  if (s.state == item_state::not_started) {
+    s.state = item_state::running;
+    // Stacks lie a multiple of the page size apart; shifting each top by a different number of
+    // cache lines keeps the hot tops of many fibers out of the same cache sets.
+    const std::size_t colour = ((j * 17) % 64) * 64;
+    fcontext_t ctx = bctx::make_fcontext(static_cast<char*>(bottom) + size - colour, size - colour, &item_entry);
+    jump(ex, ctx, bottom, size, save);
+  } else {
+    s.state = item_state::running;
+    jump(ex, s.ctx, bottom, size, save);
+  }
+}
+
+void enter_fiber_mode(nd_exec* ex, std::size_t k) {
+  ex->fiber_mode = true;
+  ex->runner_item = k;
+  ex->aborting = false;
+  for (barrier_count& c : ex->barriers) c = barrier_count{};
+  for (std::size_t i = 0; i < ex->n; ++i) {
+    item_slot& s = ex->items[i];
+    if (i < k) {
+      s.state = item_state::done;
+    } else {
+      s.state = i == k ? item_state::running : item_state::not_started;
+      ++ex->barriers[0].live;
+      ++ex->barriers[s.sub_group].live;
+    }
+  }
+}
+
+// The runner's item has left the kernel: waits until every other item of the group has, then
+// returns to plain mode. Returns false when the group was unwound.
+bool runner_finish_item(nd_exec* ex) {
+  retire(ex, ex->runner_item);
+  if (ex->barriers[0].live != 0) {
+    const std::size_t j = next_or_unwind(ex, ex->runner_item);
+    resume(ex, j, &ex->runner_ctx);
+    // Resumed by the last item of the group.
+  }
+  ex->fiber_mode = false;
+  const bool ok = !ex->aborting;
+  ex->aborting = false;
+  return ok;
+}
+
+void item_entry(transfer_t t) {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
+#endif
+  nd_exec* ex = arrived(t);
+  const std::size_t i = ex->cur;
+#if defined(__SANITIZE_ADDRESS__)
+  forget_stale_frames(ex->stacks.bottom(stack_index(ex, i)));
+#endif
+  try {
+    ex->hooks.run_item(ex->hooks.self, i);
+  } catch (const group_abort&) {
+  } catch (...) {
+    abort_group(ex, std::current_exception());
+  }
+  retire(ex, i);
+  const std::size_t size = fiber_stack_pool::stack_size();
+  if (ex->barriers[0].live == 0) {
+    // The last item of the group: back to the runner, which waits in runner_finish_item.
+    jump(ex, ex->runner_ctx, ex->stacks.bottom(0), size, nullptr);
+  } else {
+    resume(ex, next_or_unwind(ex, i), nullptr);
+  }
+  __builtin_unreachable();
+}
+
+void runner_entry(transfer_t t) {
+  auto* ex = static_cast<nd_exec*>(t.data);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_finish_switch_fiber(nullptr, &ex->main_bottom, &ex->main_size);
+  forget_stale_frames(ex->stacks.bottom(0));
+#endif
+  arrived(t);
+  try {
+    ex->hooks.run_loop(ex->hooks.self, ex);
+  } catch (const group_abort&) {
+  } catch (...) {
+    if (ex->fiber_mode) abort_group(ex, std::current_exception());
+    else if (!ex->error) ex->error = std::current_exception();
+  }
+  if (ex->fiber_mode) {
+    // The runner's item left the kernel by an exception while its group ran in fiber mode.
+    abort_group(ex, nullptr);
+    runner_finish_item(ex);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  jump(ex, ex->main_ctx, ex->main_bottom, ex->main_size, nullptr);
+#else
+  jump(ex, ex->main_ctx, nullptr, 0, nullptr);
+#endif
+  __builtin_unreachable();
+}
+
+thread_local std::unique_ptr<nd_exec> tl_exec;
+
+}  // namespace
+
+std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
+  std::unique_ptr<nd_exec> nested;
+  nd_exec* ex = nullptr;
+  try {
+    if (!tl_exec) tl_exec = std::make_unique<nd_exec>();
+    ex = tl_exec.get();
+    if (ex->busy) {
+      // A launch from inside a kernel running on this thread: a separate executor.
+      nested = std::make_unique<nd_exec>();
+      ex = nested.get();
+    }
+    ex->hooks = hooks;
+    ex->n = hooks.group_items == 0 ? 1 : hooks.group_items;
+    ex->sg = hooks.sub_group_size == 0 || hooks.sub_group_size > ex->n ? ex->n : hooks.sub_group_size;
+    const std::size_t sub_groups = (ex->n + ex->sg - 1) / ex->sg;
+    ex->items.assign(ex->n, item_slot{});
+    ex->barriers.assign(1 + sub_groups, barrier_count{});
+    ex->sub_group_items.assign(1 + sub_groups, 0);
+    for (std::size_t i = 0, s = 1, k = 0; i < ex->n; ++i) {
+      ex->items[i].sub_group = static_cast<std::uint32_t>(s);
+      ++ex->sub_group_items[s];
+      if (++k == ex->sg) k = 0, ++s;
+    }
+    ex->fiber_mode = false;
+    ex->aborting = false;
+    ex->error = nullptr;
+    const std::size_t size = fiber_stack_pool::stack_size();
+    void* bottom = ex->stacks.bottom(0);
+    ex->busy = true;
+    fcontext_t runner = bctx::make_fcontext(static_cast<char*>(bottom) + size, size, &runner_entry);
+    jump(ex, runner, bottom, size, &ex->main_ctx);
+    ex->busy = false;
+    return std::move(ex->error);
+  } catch (...) {
+    if (ex) ex->busy = false;
+    return std::current_exception();
+  }
+}
+
+void nd_barrier(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
+  auto* ex = static_cast<nd_exec*>(view);
+  if (ex->aborting) throw group_abort{};
+  std::size_t b = 0;
+  if (sub_group_scope) {
+    b = ex->items[item].sub_group;
+    if (ex->sub_group_items[b] == 1) return;  // a sub-group of one item
+  }
+  if (!ex->fiber_mode) enter_fiber_mode(ex, item);
+  item_slot& s = ex->items[item];
+  s.state = item_state::waiting;
+  s.waits_on = static_cast<std::uint32_t>(b);
+  ++ex->barriers[b].arrived;
+  maybe_release(ex, b);
+  const std::size_t j = next_or_unwind(ex, item);
+  if (j == item) {
+    s.state = item_state::running;
+  } else {
+    resume(ex, j, &s.ctx);
+  }
+  if (ex->aborting) throw group_abort{};
+}
+
+void nd_runner_item_done(nd_exec_view* view) {
+  auto* ex = static_cast<nd_exec*>(view);
+  if (!runner_finish_item(ex)) throw group_abort{};
+}
+
+}  // namespace sycl::detail

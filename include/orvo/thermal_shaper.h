@@ -1,0 +1,30 @@
+/* Thermal shaping: reshapes one heightfield in place on a Laplacian pyramid, lowering
+ * convex slopes (or raising concave ones) towards the lowest neighbour, optionally
+ * weighted by a mask. */
+#ifndef ORVO_THERMAL_SHAPER_H
+#define ORVO_THERMAL_SHAPER_H
+
+#include "common.h"
+
+/* Settings of one thermal shaping call, 32 bytes. */
+typedef struct ThermalShaperParameters {
+    int32_t width;      /* grid width in cells (row length of every grid) */
+    int32_t height;     /* grid height in cells (rows) */
+    float height_scale; /* vertical scale of the heights; also divides the level-count argument */
+    float world_size;   /* horizontal extent of the whole grid */
+    float level_scale;  /* multiplies the level-count argument */
+    float blend;        /* 0 keeps the input heights, 1 gives the shaped heights */
+    float strength;     /* magnitude: pass strength and level-weight ratio; sign: negative shapes
+                           the heights as they are, zero or positive shapes the negated heights */
+    float detail_scale; /* factor on a level's detail when it is rebuilt from its coarser level */
+} ThermalShaperParameters;
+
+/* Shapes `heights` (width x height floats, row-major) in place. `mask` (same size, read only)
+ * may be null. Returns 0 done, 2 not enough device memory, 3 any other failure; a null queue,
+ * heights or parameters, a size of zero or less, or a grid of 2^31 cells or more give 3 without
+ * any callback. Never returns 1: the operation cannot be cancelled. */
+ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, float* mask,
+                                           const ThermalShaperParameters* parameters,
+                                           const HostCallbacks* callbacks);
+
+#endif

@@ -1,0 +1,21 @@
+// Texts that describe a device to the host: its backend, its name as messages show it, and
+// whether it is a discrete graphics processor. The processor identification that replaces the
+// runtime's placeholder texts of its host-processor device comes with them.
+#pragma once
+
+#include "runtime/processor_identification.hpp"
+
+#include <sycl/sycl.hpp>
+
+#include <string>
+
+// "CUDA", "HIP", "Level Zero", "OpenCL", "Native" (the host processor through OpenMP) or "Unknown".
+std::string backend_text(sycl::backend backend);
+std::string backend_name(const sycl::device& device);
+
+// The runtime's name of the queue's device, with the host device's older placeholder name
+// "hipSYCL OpenMP host device" replaced by the processor brand text.
+std::string device_name(const sycl::queue& queue);
+
+// A graphics processor without host-unified memory whose runtime name does not contain "Graphics".
+bool is_discrete_gpu(const sycl::device& device);

@@ -1,0 +1,53 @@
+// The head every simulation object begins with: the host's callbacks, progress reporting
+// with cancellation, the object's queue copy and the export's queue.
+#pragma once
+
+#include <orvo/common.h>
+
+#include <sycl/sycl.hpp>
+
+class SimulationBase;
+
+// Work done against work announced, reported to the host every further 5 % of the total.
+class ProgressTracker {
+public:
+    // Grows the announced work; the next report is due at 5 % of the new total (which may
+    // already lie behind the work done, so the next add reports at once).
+    void add_total(double n) noexcept;
+
+    // Records finished work. At a due report: drains the queue and raises its asynchronous
+    // errors, reports 100 × done ÷ total (100 while nothing was announced) and asks the host
+    // whether to stop. True when the host asked to stop: the caller leaves its loop.
+    bool add(double n);
+
+    double done = 0.0;
+    double total = 0.0;
+    double step = 0.05;
+    double next = 0.0;
+    void (*report)(double percent) = nullptr;
+
+private:
+    friend class SimulationBase;
+    explicit ProgressTracker(SimulationBase& owner) noexcept : owner_(&owner) {}
+    SimulationBase* owner_;
+};
+
+class SimulationBase {
+public:
+    // Copies the caller's record (a null record or slot does nothing), copies the queue,
+    // reports progress 0 and stores the record in the source file's copy `file_copy`.
+    SimulationBase(QueueHandle queue, const HostCallbacks* caller, HostCallbacks& file_copy);
+
+    // Releases the pinned pools of the export's queue, then the queue copy. Never throws.
+    ~SimulationBase();
+
+    // The tracker refers back to its head, so the head stays where it was built.
+    SimulationBase(const SimulationBase&) = delete;
+    SimulationBase& operator=(const SimulationBase&) = delete;
+
+    HostCallbacks callbacks;
+    ProgressTracker progress;
+    sycl::queue queue_copy;
+    QueueHandle queue_ptr = nullptr;
+    bool cancelled = false;
+};

@@ -1,0 +1,79 @@
+#include "runtime/create_buffer.hpp"
+#include "runtime/queue_handle.hpp"
+#include "thermal/thermal_schedule.hpp"
+#include "thermal/thermal_simulation.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace thermal {
+
+namespace {
+
+sycl::range<2> grid_range(const Parameters& p) {
+    return {static_cast<std::size_t>(static_cast<std::int64_t>(p.height)),
+            static_cast<std::size_t>(static_cast<std::int64_t>(p.width))};
+}
+
+}  // namespace
+
+Thermal::Thermal(sycl::queue* q, float* heights, float* loose, float* weathered, float* weathering_mask,
+                 float* loss_mask, const Parameters* p, const HostCallbacks* callbacks, HostCallbacks& file_copy)
+    : SimulationBase(handle_from_queue(q), callbacks, file_copy),
+      queue(*q),
+      range(grid_range(*p)),
+      base(create_buffer(heights, range, *q, true), create_buffer(loose, range, *q, true),
+           create_buffer(weathered, range, *q, true), create_buffer(weathering_mask, range, *q, true),
+           create_buffer(loss_mask, range, *q, true), *q),
+      parameters(*p),
+      host_heights(base.heights),
+      host_loose(base.loose) {}
+
+void Thermal::run() {
+    const Schedule schedule = Schedule::from(parameters);
+    const std::vector<LevelPlan> plan = plan_pyramid(schedule, static_cast<std::int64_t>(range[0]),
+                                                     static_cast<std::int64_t>(range[1]));
+    const auto work = [](const LevelPlan& level) {
+        return static_cast<double>(level.rows * level.columns) * static_cast<double>(level.iterations);
+    };
+
+    // Build the pyramid downward; the plan stops where a level could no longer be halved.
+    progress.add_total(work(plan[0]));
+    std::deque<std::unique_ptr<LaplacianLevel>> coarser;
+    for (std::size_t i = 1; i < plan.size(); ++i) {
+        LaplacianLevel& coarsest = coarser.empty() ? base : *coarser.back();
+        coarser.push_back(coarsest.create_subsequent_level(parameters));
+        progress.add_total(work(plan[i]));
+    }
+
+    // Collapse it upward: simulate each level from the coarsest, then rebuild its finer level
+    // from it (also once the host has cancelled, so the base ends consistent).
+    for (std::size_t i = plan.size() - 1; i > 0; --i) {
+        LaplacianLevel& level = *coarser.back();
+        if (!cancelled) simulation(schedule.iterations(plan[i].index), level, plan[i].index, 0.0f);
+        level.reconstruct_previous_level(parameters);
+        coarser.pop_back();
+    }
+    if (!cancelled) simulation(schedule.iterations(plan[0].index), base, plan[0].index, 0.0f);
+    settle_into_host_grids();
+}
+
+void Thermal::settle_into_host_grids() {
+    if (base.heights == host_heights && base.loose == host_loose) return;
+    queue.submit([&](sycl::handler& cgh) {
+        sycl::accessor heights(base.heights, cgh, sycl::read_only);
+        sycl::accessor loose(base.loose, cgh, sycl::read_only);
+        sycl::accessor out_heights(host_heights, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor out_loose(host_loose, cgh, sycl::write_only, sycl::no_init);
+        cgh.parallel_for(range, [=](sycl::item<2> item) {
+            out_heights[item] = heights[item];
+            out_loose[item] = loose[item];
+        });
+    });
+    std::swap(base.heights, base.next_heights);
+    std::swap(base.loose, base.next_loose);
+}
+
+}  // namespace thermal

@@ -1,0 +1,113 @@
+// How deep the weathering pyramid goes and how many iterations each level runs.
+//
+// Coarse levels, whose cells are large and few, run the most iterations; from the level
+// index k + f > 2.5 on, each finer level runs about half as many as the one below it.
+#pragma once
+
+#include "runtime/checked_int.hpp"
+#include "thermal/thermal_parameters.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace thermal {
+
+struct Schedule {
+    float x = 0.0f;         // log2(width x feature_size / world_size)
+    float levels = 0.0f;    // L = ceil(x): the number of levels asked for
+    float fraction = 1.0f;  // f: fractional part of x (or of e^(x - 1) below 1), 1 instead of 0
+    float full_count = 0.0f;  // A = amount x 2560
+
+    static Schedule from(const Parameters& p) {
+        Schedule s;
+        s.x = std::log2(static_cast<float>(p.width) * p.feature_size / p.world_size);
+        s.levels = std::ceil(s.x);
+        const float y = s.x >= 1.0f ? s.x : std::exp(s.x - 1.0f);
+        s.fraction = y - std::floor(y);
+        if (s.fraction == 0.0f) s.fraction = 1.0f;
+        s.full_count = p.amount * 2560.0f;
+        return s;
+    }
+
+    // N(k): the iteration count of level index k (0 is the coarsest), a whole number.
+    float iterations(int k) const {
+        const float s = std::fmax(0.0f, (static_cast<float>(k) - 2.5f) + fraction);
+        const float t = std::fma(std::exp(-6.0f * s), 0.16666667f, s - 0.16666667f);
+        const float g = std::exp(-0.6931472f * t);
+        const float phi = k > 0 ? 1.0f : fraction;
+        return std::ceil(phi * full_count * g);
+    }
+
+    // The levels asked for, at least the base level; a huge or infinite L saturates.
+    int planned_levels() const {
+        const int n = checked_int(levels);
+        return n < 1 ? 1 : n;
+    }
+};
+
+// One level of the pyramid as it will be built: its index, size and iteration count.
+struct LevelPlan {
+    int index;
+    std::int64_t rows;
+    std::int64_t columns;
+    int iterations;
+};
+
+// A level can be halved into a coarser one only while it has at least two rows and two
+// columns, so that every level keeps at least one cell in each dimension.
+inline bool can_halve(std::int64_t rows, std::int64_t columns) { return rows >= 2 && columns >= 2; }
+
+// N(k) as the number of iterations the loop runs: NaN gives 0, huge counts saturate, and a
+// negative count (a negative amount) runs none and adds no work.
+inline int iteration_count(float n) {
+    const int count = checked_int(n);
+    return count < 0 ? 0 : count;
+}
+
+// The pyramid over a rows x columns base, from the base (index L - 1) to the coarsest level
+// that can exist. The indices follow the levels asked for: when the grid is too small for all
+// of them, the coarsest level built keeps its index above 0.
+inline std::vector<LevelPlan> plan_pyramid(const Schedule& schedule, std::int64_t rows, std::int64_t columns) {
+    std::vector<LevelPlan> plan;
+    const int base = schedule.planned_levels() - 1;
+    plan.push_back({base, rows, columns, iteration_count(schedule.iterations(base))});
+    for (int i = 1; i <= base && can_halve(rows, columns); ++i) {
+        rows /= 2;
+        columns /= 2;
+        plan.push_back({base - i, rows, columns, iteration_count(schedule.iterations(base - i))});
+    }
+    return plan;
+}
+
+// Cell updates that the iteration loops perform over the whole pyramid when nothing is cancelled.
+inline double total_work(const std::vector<LevelPlan>& plan) {
+    double total = 0.0;
+    for (const LevelPlan& level : plan)
+        total += static_cast<double>(level.rows * level.columns) * static_cast<double>(level.iterations);
+    return total;
+}
+
+}  // namespace thermal
+
+namespace thermal {
+
+// Within one level's call of n iterations: from the settle start a on, the talus slope is zero
+// (on the coarsest level, index 0, from the first iteration); on the finest level, the
+// iterations from the window start up to a run the window kernels. Comparisons in single precision.
+struct IterationPlan {
+    float settle_start;
+    float window_start;
+    bool finest;
+
+    static IterationPlan of(float n, int level_index, bool finest) {
+        return {level_index != 0 ? n - 8.0f : 0.0f, n - std::fmin(0.5f * n, 20.0f), finest};
+    }
+    bool window(int i) const {
+        const float f = static_cast<float>(i);
+        return f < settle_start && f >= window_start && finest;
+    }
+    bool settled(int i) const { return static_cast<float>(i) >= settle_start; }
+};
+
+}  // namespace thermal

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+namespace {
+
+// Adds 1 to every element of a 2-D buffer through a kernel, with [y][x] indexing.
+void increment(sycl::queue& q, sycl::buffer<float, 2>& buf) {
+  q.submit([&](sycl::handler& h) {
+    sycl::accessor acc(buf, h, sycl::read_write);
+    h.parallel_for(buf.get_range(), [=](sycl::item<2> it) { acc[it[0]][it[1]] += 1.0f; });
+  });
+}
+
+TEST(Buffer, OverHostMemoryCopiesInAndWritesBackWhenTheLastHandleGoes) {
+  sycl::queue q;
+  std::vector<float> host(6 * 4, 2.0f);
+  {
+    sycl::buffer<float, 2> buf(host.data(), sycl::range<2>(6, 4));
+    EXPECT_FALSE(buf.has_property<sycl::property::buffer::use_host_ptr>());
+    EXPECT_EQ(buf.size(), 24u);
+    EXPECT_EQ(buf.byte_size(), 24u * sizeof(float));
+    EXPECT_EQ(buf.get_range(), sycl::range<2>(6, 4));
+    sycl::buffer<float, 2> copy = buf;
+    increment(q, copy);
+    EXPECT_EQ(host[0], 2.0f) << "the buffer keeps its own storage";
+    {
+      sycl::host_accessor h(buf, sycl::read_only);
+      EXPECT_EQ(h[sycl::id<2>(5, 3)], 3.0f);
+    }
+    { sycl::buffer<float, 2> moved = std::move(copy); }
+    EXPECT_EQ(host[0], 2.0f) << "another handle is still alive";
+  }
+  for (float v : host) EXPECT_EQ(v, 3.0f);
+}
+
+TEST(Buffer, UseHostPtrAliasesTheHostMemory) {
+  sycl::queue q;
+  std::vector<float> host(8 * 8, 1.0f);
+  sycl::buffer<float, 2> buf(host.data(), sycl::range<2>(8, 8), {sycl::property::buffer::use_host_ptr()});
+  EXPECT_TRUE(buf.has_property<sycl::property::buffer::use_host_ptr>());
+  EXPECT_EQ(buf.detail_data(), host.data());
+  increment(q, buf);
+  EXPECT_EQ(host[63], 2.0f) << "kernels work in the host array itself";
+}
+
+TEST(Buffer, SetFinalDataNullptrWritesNothingBack) {
+  sycl::queue q;
+  std::vector<float> host(16, 5.0f);
+  {
+    sycl::buffer<float, 2> buf(host.data(), sycl::range<2>(4, 4));
+    buf.set_final_data(nullptr);
+    increment(q, buf);
+  }
+  for (float v : host) EXPECT_EQ(v, 5.0f);
+
+  // Redirected final data and a buffer over const memory.
+  std::vector<float> target(16, 0.0f);
+  const std::vector<float> source(16, 1.0f);
+  {
+    sycl::buffer<float, 2> buf(source.data(), sycl::range<2>(4, 4));
+    buf.set_final_data(target.data());
+    increment(q, buf);
+  }
+  for (float v : target) EXPECT_EQ(v, 2.0f);
+  for (float v : source) EXPECT_EQ(v, 1.0f);
+}
+
+TEST(Buffer, AccessorsInEveryModeAndIndexingForm) {
+  sycl::queue q;
+  sycl::buffer<int, 3> cube{sycl::range<3>(2, 3, 4)};
+  sycl::buffer<int, 1> line{sycl::range<1>(24)};
+  q.submit([&](sycl::handler& h) {
+    sycl::accessor out(cube, h, sycl::write_only, sycl::no_init);
+    h.parallel_for(cube.get_range(), [=](sycl::item<3> it) {
+      out[it.get_id()] = static_cast<int>(it.get_linear_id());
+    });
+  });
+  q.submit([&](sycl::handler& h) {
+    sycl::accessor in(cube, h, sycl::read_only);
+    sycl::accessor<int, 1, sycl::access_mode::write> out(line, h);
+    EXPECT_EQ(in.get_range(), sycl::range<3>(2, 3, 4));
+    EXPECT_EQ(in.size(), 24u);
+    h.parallel_for(sycl::range<1>(24), [=](sycl::id<1> i) {
+      const std::size_t z = i[0] / 12, y = i[0] / 4 % 3, x = i[0] % 4;
+      out[i] = in[z][y][x] * 10;
+    });
+  });
+  sycl::host_accessor all(line);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(all[i], i * 10);
+  all[0] = -1;
+  EXPECT_EQ(sycl::host_accessor(line, sycl::read_only)[0], -1);
+}
+
+TEST(Buffer, HandlerCopiesAndFillsThroughAccessors) {
+  sycl::queue q;
+  std::vector<int> host(10);
+  std::iota(host.begin(), host.end(), 0);
+  sycl::buffer<int> buf(host.begin(), host.end());  // a copy; nothing is written back
+  std::vector<int> out(10, 0);
+  q.submit([&](sycl::handler& h) { h.fill(sycl::accessor(buf, h, sycl::write_only), 4); });
+  q.submit([&](sycl::handler& h) { h.copy(sycl::accessor(buf, h, sycl::read_only), out.data()); });
+  EXPECT_EQ(out, std::vector<int>(10, 4));
+  q.submit([&](sycl::handler& h) { h.copy(host.data(), sycl::accessor(buf, h, sycl::write_only)); });
+  EXPECT_EQ(sycl::host_accessor(buf)[9], 9);
+}
+
+TEST(Buffer, OverflowingSizesAreRefused) {
+  EXPECT_THROW((sycl::buffer<double, 2>(sycl::range<2>(SIZE_MAX / 2, 4))), sycl::exception);
+  // Zero-sized buffers are valid and empty.
+  sycl::buffer<float, 1> empty{sycl::range<1>(0)};
+  EXPECT_EQ(empty.size(), 0u);
+}
+
+}  // namespace
+
+#if defined(HOSTSYCL_BOUNDS_CHECKS)
+namespace {
+// Debug builds check every accessor index.
+TEST(BufferDeathTest, OutOfRangeAccessorIndexAborts) {
+  sycl::buffer<int, 2> buf{sycl::range<2>(3, 4)};
+  sycl::host_accessor acc(buf);
+  EXPECT_DEATH(acc[2][4] = 1, "out of range");
+  EXPECT_DEATH(acc[sycl::id<2>(3, 0)] = 1, "out of range");
+  EXPECT_DEATH((void)sycl::range<2>(1, 1)[2], "out of range");
+}
+}  // namespace
+#endif

@@ -1,0 +1,109 @@
+#include "device_library.hpp"
+
+#include <cpuid.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+template <class F>
+F resolve(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<F>(symbol);
+}
+
+template <int Record>
+void journal_info(const char* text) {
+    host_journal.push_back(std::to_string(Record) + " info " + text);
+}
+template <int Record>
+void journal_error(const char* text) {
+    host_journal.push_back(std::to_string(Record) + " error " + text);
+}
+
+}  // namespace
+
+std::vector<std::string> host_journal;
+
+const DeviceExports& device_exports() {
+    static const DeviceExports exports = [] {
+        void* library = dlopen(ORVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) throw std::runtime_error(dlerror());
+        return DeviceExports{resolve<decltype(&GetDevices)>(library, "GetDevices"),
+                             resolve<decltype(&FreeDevices)>(library, "FreeDevices"),
+                             resolve<decltype(&CreateSyclQueue)>(library, "CreateSyclQueue"),
+                             resolve<decltype(&DestroySyclQueue)>(library, "DestroySyclQueue"),
+                             resolve<decltype(&GetDeviceInfo)>(library, "GetDeviceInfo"),
+                             resolve<decltype(&FreeDeviceInfo)>(library, "FreeDeviceInfo")};
+    }();
+    return exports;
+}
+
+HostCallbacks journal_callbacks(int record) {
+    HostCallbacks callbacks{};
+    callbacks.info = record == 0 ? &journal_info<0> : &journal_info<1>;
+    callbacks.error = record == 0 ? &journal_error<0> : &journal_error<1>;
+    return callbacks;
+}
+
+Listed listed(const DeviceInfo& r) {
+    return Listed{r.type, r.backend, r.vendor, r.name, r.vendor_id, r.driver_outdated, r.reserved_flag, r.reserved};
+}
+
+std::vector<Listed> scan_devices() {
+    DeviceInfo* records = nullptr;
+    std::uint32_t count = 0;
+    device_exports().get_devices(&records, &count);
+    std::vector<Listed> result;
+    for (std::uint32_t i = 0; i < count; ++i) result.push_back(listed(records[i]));
+    device_exports().free_devices(records);
+    return result;
+}
+
+device_config gpu_device(sycl::backend backend, std::string name, std::uint32_t vendor_id, std::string driver,
+                         std::string architecture) {
+    device_config c = hostsycl::control::cuda_gpu_config();
+    c.backend = backend;
+    c.name = std::move(name);
+    c.vendor = backend == sycl::backend::cuda ? "NVIDIA Corporation" : "Vendor " + std::to_string(vendor_id);
+    c.vendor_id = vendor_id;
+    c.driver_version = std::move(driver);
+    c.architecture = std::move(architecture);
+    return c;
+}
+
+device_config cpu_device(sycl::backend backend, std::string name, std::string vendor, std::uint32_t vendor_id) {
+    device_config c = hostsycl::control::host_device_config();
+    c.host_processor = false;
+    c.backend = backend;
+    c.name = std::move(name);
+    c.vendor = std::move(vendor);
+    c.vendor_id = vendor_id;
+    c.driver_version = "";
+    return c;
+}
+
+std::string host_brand_text() {
+    char brand[49] = {};
+    unsigned regs[4];
+    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u) {
+        for (unsigned leaf = 0; leaf < 3; ++leaf) {
+            __cpuid(0x80000002u + leaf, regs[0], regs[1], regs[2], regs[3]);
+            std::memcpy(brand + 16 * leaf, regs, 16);
+        }
+    }
+    return brand;
+}
+
+std::string host_vendor_text() {
+    unsigned eax, ebx, ecx, edx;
+    __cpuid(0, eax, ebx, ecx, edx);
+    char vendor[13] = {};
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    return vendor;
+}

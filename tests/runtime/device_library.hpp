@@ -1,0 +1,51 @@
+// Test support for the device exports: the real deliverable loaded with dlopen, host callbacks
+// that record what reaches the host, and builders of simulated devices.
+#pragma once
+
+#include <orvo.h>
+
+#include <hostsycl/control.hpp>
+#include <sycl/sycl.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The exports of libOrvo.AdaptiveCpp.so, loaded once per process. The library and this test
+// share one SYCL runtime, so devices configured here are the library's devices.
+struct DeviceExports {
+    decltype(&GetDevices) get_devices;
+    decltype(&FreeDevices) free_devices;
+    decltype(&CreateSyclQueue) create_queue;
+    decltype(&DestroySyclQueue) destroy_queue;
+    decltype(&GetDeviceInfo) get_device_info;
+    decltype(&FreeDeviceInfo) free_device_info;
+};
+const DeviceExports& device_exports();
+
+// Host records 0 and 1 log every text they receive into one shared journal, as
+// "<record> info <text>" / "<record> error <text>"; every other slot is left null.
+extern std::vector<std::string> host_journal;
+HostCallbacks journal_callbacks(int record);
+
+// One listed record, copied out of the library's block.
+struct Listed {
+    std::uint32_t type;
+    std::string backend, vendor, name, vendor_id;
+    int driver_outdated;
+    int reserved_flag;
+    std::string reserved;
+    bool operator==(const Listed&) const = default;
+};
+Listed listed(const DeviceInfo& record);
+std::vector<Listed> scan_devices();  // GetDevices, copied, FreeDevices
+
+// Simulated devices.
+using hostsycl::control::device_config;
+device_config gpu_device(sycl::backend backend, std::string name, std::uint32_t vendor_id, std::string driver,
+                         std::string architecture = {});
+device_config cpu_device(sycl::backend backend, std::string name, std::string vendor, std::uint32_t vendor_id);
+
+// The host processor's own texts, read here with the identification instruction.
+std::string host_brand_text();
+std::string host_vendor_text();

@@ -1,0 +1,111 @@
+// Per-cell arithmetic of thermal shaping: gradient measures, one shaping step, the blend.
+#include "thermal/shaper_cell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace thermal_shaper {
+namespace {
+
+// A small grid with its extent; cells default to `fill`.
+struct Patch {
+    int width, height;
+    std::vector<float> cells;
+    Patch(int w, int h, float fill = 0.0f) : width(w), height(h), cells(static_cast<std::size_t>(w * h), fill) {}
+    float& at(int y, int x) { return cells[static_cast<std::size_t>(y * width + x)]; }
+    Extent<2> extent() const { return Extent<2>(width, height); }
+};
+
+struct Measures {
+    sycl::vec<float, 2> grad;
+    float slope, drop, curvature;
+};
+
+Measures measure(Patch& p, int x, int y, float scale) {
+    Measures m{};
+    m.grad = gradient(x, y, p.cells.data(), p.extent(), scale, m.slope, m.drop, m.curvature);
+    return m;
+}
+
+TEST(ShaperGradient, FlatGridHasNoSlopeDropOrCurvature) {
+    Patch p(4, 3, 7.5f);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const Measures m = measure(p, x, y, 3.0f);
+            EXPECT_EQ(m.slope, 0.0f);
+            EXPECT_EQ(m.drop, 0.0f);
+            EXPECT_EQ(m.curvature, 0.0f);
+            EXPECT_EQ(shape_cell<false>(p.cells.data(), x, y, p.extent(), 3.0f, 1.0f, 1.0f, 0.0f, 1.0f / 3.0f), 7.5f);
+        }
+    }
+}
+
+TEST(ShaperGradient, RampGivesScharrSlopeAndSideDrop) {
+    // Heights rise by 1 per column: gx = (3 * 2 * 2 + 10 * 2) / 32 = 1 per unit scale, gy = 0.
+    Patch p(5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) p.at(y, x) = static_cast<float>(x);
+    const Measures inner = measure(p, 2, 2, 2.0f);
+    EXPECT_FLOAT_EQ(inner.grad[0], 2.0f);
+    EXPECT_EQ(inner.grad[1], 0.0f);
+    EXPECT_FLOAT_EQ(inner.slope, 2.0f);
+    EXPECT_FLOAT_EQ(inner.drop, 2.0f);  // side drop 1 beats diagonal 0.7071 * 1, times scale 2
+    EXPECT_NEAR(inner.curvature, 0.0f, 1e-6f);
+    // Left edge: W repeats C, NW repeats N, SW repeats S, so the difference halves.
+    const Measures edge = measure(p, 0, 2, 2.0f);
+    EXPECT_FLOAT_EQ(edge.grad[0], 1.0f);
+    EXPECT_EQ(edge.drop, 0.0f);  // no neighbour lies lower
+}
+
+TEST(ShaperGradient, DiagonalDropsWeighSeventyOneHundredths) {
+    Patch p(3, 3, 0.0f);
+    p.at(1, 1) = 1.0f;
+    p.at(0, 1) = p.at(1, 0) = p.at(1, 2) = p.at(2, 1) = 0.5f;  // sides drop by 0.5, diagonals by 1
+    const Measures m = measure(p, 1, 1, 1.0f);
+    EXPECT_FLOAT_EQ(m.drop, 0.7071f);
+    EXPECT_FLOAT_EQ(m.curvature, 1.0f - (0.14644662f * 2.0f));
+}
+
+TEST(ShaperStep, PeakIsLoweredNeverBelowItsDrop) {
+    Patch p(3, 3, 0.0f);
+    p.at(1, 1) = 100.0f;  // a steep, lopsided peak: the change is limited to its drop
+    p.at(1, 0) = 50.0f;
+    const float k = 1.0f, ik = 1.0f;
+    const float shaped = shape_cell<false>(p.cells.data(), 1, 1, p.extent(), k, 1.0f, 1000.0f, 0.0f, ik);
+    Measures m = measure(p, 1, 1, k);
+    EXPECT_FLOAT_EQ(shaped, 100.0f - m.drop);
+    EXPECT_LT(shaped, 100.0f);
+}
+
+TEST(ShaperStep, SinkIsRaisedWhateverStrengthOrMask) {
+    Patch p(3, 3, 1.0f);
+    p.at(1, 1) = 0.0f;  // below all eight neighbours: drop = max(0.7071 * -1, -1) = -0.7071
+    const float raised = 0.7071f;
+    EXPECT_FLOAT_EQ(shape_cell<false>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 0.0f, 0.0f, 1.0f), raised);
+    EXPECT_FLOAT_EQ(shape_cell<true>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), raised);
+    // A neighbour of the sink with mask 0 stays where it is.
+    EXPECT_EQ(shape_cell<true>(p.cells.data(), 1, 0, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), 1.0f);
+}
+
+TEST(ShaperStep, MaskScalesTheChange) {
+    Patch p(5, 5, 0.0f);
+    p.at(2, 2) = 1.0f;
+    p.at(2, 1) = 0.9f;  // a lopsided ridge: lowered by less than its drop
+    p.at(2, 3) = 0.8f;
+    const float full = shape_cell<false>(p.cells.data(), 2, 2, p.extent(), 1.0f, 1.0f, 0.1f, 0.0f, 1.0f);
+    const float half = shape_cell<true>(p.cells.data(), 2, 2, p.extent(), 1.0f, 1.0f, 0.1f, 0.5f, 1.0f);
+    ASSERT_LT(full, 1.0f);
+    EXPECT_NEAR(1.0f - half, 0.5f * (1.0f - full), 1e-6f);
+}
+
+TEST(ShaperBlend, ZeroKeepsInputOneKeepsShaped) {
+    EXPECT_EQ(blend_cell(5.0f, 2.0f, 0.0f, false), 2.0f);
+    EXPECT_EQ(blend_cell(5.0f, 2.0f, 1.0f, false), 5.0f);
+    EXPECT_EQ(blend_cell(-5.0f, 2.0f, 1.0f, true), 5.0f);
+    EXPECT_EQ(blend_cell(-5.0f, 1.0f, 0.5f, true), 3.0f);
+}
+
+}  // namespace
+}  // namespace thermal_shaper
