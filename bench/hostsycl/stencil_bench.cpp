@@ -128,3 +128,31 @@ void BM_Triad(benchmark::State& state) {
 BENCHMARK(BM_Triad)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The same triad as a 1-D range kernel on device memory.
+void BM_TriadRuntime(benchmark::State& state) {
+  const std::size_t n = std::size_t{1} << 25;
+  sycl::queue q(sycl::property::queue::in_order{});
+  float* a = sycl::malloc_device<float>(n, q);
+  float* b = sycl::malloc_device<float>(n, q);
+  float* c = sycl::malloc_device<float>(n, q);
+  q.fill(a, 0.0f, n);
+  q.fill(b, 1.0f, n);
+  q.fill(c, 2.0f, n);
+  const float s = 3.0f;
+  for (auto _ : state) {
+    q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { a[i] = b[i] + s * c[i]; });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n) * 3 *
+                          static_cast<std::int64_t>(sizeof(float)));
+  sycl::free(a, q);
+  sycl::free(b, q);
+  sycl::free(c, q);
+}
+BENCHMARK(BM_TriadRuntime)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr int n = 4096;
-constexpr float radius = 12.0f;
-
-std::vector<float> source_grid() {
+// The size and the radius come in as benchmark arguments, so that neither side of the
+// comparison is compiled for constant bounds.
+std::vector<float> source_grid(int n) {
     std::vector<float> grid(static_cast<std::size_t>(n) * n);
     std::mt19937 engine(2);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
@@ -26,8 +25,10 @@ std::vector<float> source_grid() {
 
 template <bool KeepLayout>
 void BM_Blur_Kernel(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const float radius = static_cast<float>(state.range(1));
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    std::vector<float> host = source_grid();
+    std::vector<float> host = source_grid(n);
     usm_ptr<float, 2> src(sycl::range<2>(n, n), q, host.data(), false, true);
     usm_ptr<float, 2> dst(sycl::range<2>(n, n), q);
     for (auto _ : state) {
@@ -39,7 +40,9 @@ void BM_Blur_Kernel(benchmark::State& state) {
 
 template <bool KeepLayout>
 void BM_Blur_OpenMP(benchmark::State& state) {
-    const std::vector<float> src = source_grid();
+    const int n = static_cast<int>(state.range(0));
+    const float radius = static_cast<float>(state.range(1));
+    const std::vector<float> src = source_grid(n);
     std::vector<float> dst(static_cast<std::size_t>(n) * n);
     const float* in = src.data();
     float* out = dst.data();
@@ -62,9 +65,9 @@ void BM_Blur_OpenMP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n) * n);
 }
 
-BENCHMARK(BM_Blur_Kernel<true>)->Name("BM_Blur_Kernel/keep")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Blur_OpenMP<true>)->Name("BM_Blur_OpenMP/keep")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Blur_Kernel<false>)->Name("BM_Blur_Kernel/transpose")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Blur_OpenMP<false>)->Name("BM_Blur_OpenMP/transpose")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_Kernel<true>)->Name("BM_Blur_Kernel/keep")->Args({4096, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_OpenMP<true>)->Name("BM_Blur_OpenMP/keep")->Args({4096, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_Kernel<false>)->Name("BM_Blur_Kernel/transpose")->Args({4096, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_OpenMP<false>)->Name("BM_Blur_OpenMP/transpose")->Args({4096, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

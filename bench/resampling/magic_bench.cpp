@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int size = 4096;
-
-std::vector<float> source_grid() {
+// The source size comes in as the benchmark argument, so that neither side of the
+// comparison is compiled for constant bounds.
+std::vector<float> source_grid(int size) {
     std::vector<float> grid(static_cast<std::size_t>(size) * size);
     std::mt19937 engine(1);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
@@ -25,8 +25,9 @@ std::vector<float> source_grid() {
 sycl::queue cpu_queue() { return sycl::queue(sycl::cpu_selector_v, sycl::property::queue::in_order{}); }
 
 void BM_MagicHalving_Kernel(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
     sycl::queue q = cpu_queue();
-    std::vector<float> host = source_grid();
+    std::vector<float> host = source_grid(size);
     usm_ptr<float, 2> src(sycl::range<2>(size, size), q, host.data(), false, true);
     usm_ptr<float, 2> dst(sycl::range<2>(size / 2, size / 2), q);
     for (auto _ : state) {
@@ -37,8 +38,9 @@ void BM_MagicHalving_Kernel(benchmark::State& state) {
 }
 
 void BM_MagicHalving_BufferKernel(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
     sycl::queue q = cpu_queue();
-    std::vector<float> host = source_grid();
+    std::vector<float> host = source_grid(size);
     sycl::buffer<float, 2> src(host.data(), sycl::range<2>(size, size), {sycl::property::buffer::use_host_ptr{}});
     src.set_final_data(nullptr);
     sycl::buffer<float, 2> dst(sycl::range<2>(size / 2, size / 2));
@@ -50,7 +52,8 @@ void BM_MagicHalving_BufferKernel(benchmark::State& state) {
 }
 
 void BM_MagicHalving_OpenMP(benchmark::State& state) {
-    const std::vector<float> src = source_grid();
+    const int size = static_cast<int>(state.range(0));
+    const std::vector<float> src = source_grid(size);
     std::vector<float> dst(static_cast<std::size_t>(size / 2) * (size / 2));
     const float* in = src.data();
     float* out = dst.data();
@@ -65,8 +68,8 @@ void BM_MagicHalving_OpenMP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (size / 2) * (size / 2));
 }
 
-BENCHMARK(BM_MagicHalving_Kernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagicHalving_BufferKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagicHalving_OpenMP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagicHalving_Kernel)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagicHalving_BufferKernel)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagicHalving_OpenMP)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

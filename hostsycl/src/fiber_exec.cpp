@@ -337,7 +337,11 @@ void nd_barrier(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
     b = ex->items[item].sub_group;
     if (ex->sub_group_items[b] == 1) return;  // a sub-group of one item
   }
-  if (!ex->fiber_mode) enter_fiber_mode(ex, item);
+  if (!ex->fiber_mode) {
+    // Every stack the group may need is mapped now, so that no later switch can fail.
+    ex->stacks.bottom(ex->n);
+    enter_fiber_mode(ex, item);
+  }
   item_slot& s = ex->items[item];
   s.state = item_state::waiting;
   s.waits_on = static_cast<std::uint32_t>(b);

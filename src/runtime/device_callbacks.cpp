@@ -1,6 +1,6 @@
 #include "runtime/device_callbacks.hpp"
 
-#include "runtime/host_callbacks.hpp"
+#include "runtime/file_callbacks.hpp"
 
 HostCallbacks& device_file_callbacks() noexcept { return file_callbacks; }
 

@@ -44,12 +44,3 @@ static_assert(sizeof(HostCallbacks) == 64, "the host sees a 64-byte record");
 inline void report_error_to(const HostCallbacks& copy, const std::string& message) {
     copy.error(message.c_str());
 }
-
-// Every source file that talks to the host keeps its own copy of the callbacks, written by
-// that file's exports and simulation objects, and its own report_error bound to it.
-// (Unnamed namespace: one instance per source file that includes this header.)
-namespace {
-[[maybe_unused]] HostCallbacks file_callbacks = default_host_callbacks();
-
-[[maybe_unused]] void report_error(std::string message) { report_error_to(file_callbacks, message); }
-}  // namespace

@@ -1,6 +1,6 @@
 // ThermalShaper_Process: the host's thermal shaping operation.
 #include "runtime/export_frame.hpp"
-#include "runtime/host_callbacks.hpp"
+#include "runtime/file_callbacks.hpp"
 #include "runtime/queue_handle.hpp"
 #include "thermal/shaper.hpp"
 #include "thermal/shaper_parameters.hpp"

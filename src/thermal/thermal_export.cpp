@@ -1,6 +1,6 @@
 // The host's thermal weathering operation.
 #include "runtime/export_frame.hpp"
-#include "runtime/host_callbacks.hpp"
+#include "runtime/file_callbacks.hpp"
 #include "runtime/queue_handle.hpp"
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_simulation.hpp"

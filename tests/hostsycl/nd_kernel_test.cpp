@@ -260,6 +260,24 @@ TEST_F(NdKernel, SubGroupsAreSlicesOfTheListedSize) {
   }
 }
 
+// Items that wait at barriers of different scopes that can never all be passed (item 0 at the
+// work-group barrier, item 1 of its sub-group at the sub-group barrier) make the launch fail
+// instead of hanging.
+TEST_F(NdKernel, MismatchedBarriersAreReported) {
+  auto cfg = hostsycl::control::host_device_config();
+  cfg.sub_group_sizes = {2};
+  hostsycl::control::set_devices({cfg});
+  const sycl::errc e = submit_error([&](sycl::handler& cgh) {
+    cgh.parallel_for(sycl::nd_range<1>(16, 4), [](sycl::nd_item<1> it) {
+      if (it.get_local_id(0) == 0)
+        it.barrier();
+      else
+        sycl::group_barrier(it.get_sub_group());
+    });
+  });
+  EXPECT_EQ(e, sycl::errc::invalid);
+}
+
 // Bad nd-ranges are refused with errc::nd_range before any item runs.
 TEST_F(NdKernel, BadLocalSizeIsNdRangeError) {
   struct bad_case {

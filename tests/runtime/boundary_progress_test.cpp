@@ -4,7 +4,7 @@
 
 #include "runtime/device_callbacks.hpp"
 #include "runtime/export_frame.hpp"
-#include "runtime/host_callbacks.hpp"
+#include "runtime/file_callbacks.hpp"
 #include "runtime/simulation_base.hpp"
 
 #include <hostsycl/control.hpp>

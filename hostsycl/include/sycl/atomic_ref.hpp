@@ -41,6 +41,11 @@ constexpr memory_order write_order(memory_order o) {
 
 }  // namespace detail
 
+// A memory fence of the given order (every scope is the whole process on the host).
+inline void atomic_fence(memory_order order, memory_scope) noexcept {
+  if (order != memory_order::relaxed) __atomic_thread_fence(detail::gcc_order(order));
+}
+
 template <typename T, memory_order DefaultOrder, memory_scope DefaultScope,
           access::address_space AddressSpace = access::address_space::generic_space>
 class atomic_ref {

@@ -1,0 +1,15 @@
+// The per-source-file copy of the host callbacks.
+#pragma once
+
+#include "runtime/host_callbacks.hpp"
+
+#include <string>
+
+// Every source file that talks to the host keeps its own copy of the callbacks, written by
+// that file's exports and simulation objects, and its own report_error bound to it.
+// (Unnamed namespace: one instance per source file that includes this header.)
+namespace {
+[[maybe_unused]] HostCallbacks file_callbacks = default_host_callbacks();
+
+[[maybe_unused]] void report_error(std::string message) { report_error_to(file_callbacks, message); }
+}  // namespace
