@@ -1,9 +1,12 @@
-// Magic halving 4096 x 4096 -> 2048 x 2048: the kernels (device-array and buffer forms) on
-// the host processor against a plain OpenMP loop of the same per-cell arithmetic.
+// Magic halving 4096 x 4096 -> 2048 x 2048 on the host processor: the device-array kernel
+// against a plain OpenMP loop of the same per-cell arithmetic over the same two arrays,
+// and the buffer kernel for comparison. The source size comes in as the benchmark
+// argument, so that neither side is compiled for constant bounds.
 #include <benchmark/benchmark.h>
 
 #include <sycl/sycl.hpp>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -12,8 +15,6 @@
 
 namespace {
 
-// The source size comes in as the benchmark argument, so that neither side of the
-// comparison is compiled for constant bounds.
 std::vector<float> source_grid(int size) {
     std::vector<float> grid(static_cast<std::size_t>(size) * size);
     std::mt19937 engine(1);
@@ -22,24 +23,49 @@ std::vector<float> source_grid(int size) {
     return grid;
 }
 
-sycl::queue cpu_queue() { return sycl::queue(sycl::cpu_selector_v, sycl::property::queue::in_order{}); }
+struct HalvingArrays {
+    int size;
+    sycl::queue queue{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+    usm_ptr<float, 2> src;
+    usm_ptr<float, 2> dst;
+
+    explicit HalvingArrays(const benchmark::State& state) : size(static_cast<int>(state.range(0))) {
+        std::vector<float> grid = source_grid(size);
+        src = usm_ptr<float, 2>(sycl::range<2>(size, size), queue, grid.data(), false, false);
+        dst = usm_ptr<float, 2>(sycl::range<2>(size / 2, size / 2), queue);
+    }
+};
+
+std::int64_t result_cells(int size) { return static_cast<std::int64_t>(size / 2) * (size / 2); }
 
 void BM_MagicHalving_Kernel(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    sycl::queue q = cpu_queue();
-    std::vector<float> host = source_grid(size);
-    usm_ptr<float, 2> src(sycl::range<2>(size, size), q, host.data(), false, true);
-    usm_ptr<float, 2> dst(sycl::range<2>(size / 2, size / 2), q);
+    HalvingArrays a(state);
     for (auto _ : state) {
-        resampling::downsample_magic(dst, src);
-        q.wait();
+        resampling::downsample_magic(a.dst, a.src);
+        a.queue.wait();
     }
-    state.SetItemsProcessed(state.iterations() * (size / 2) * (size / 2));
+    state.SetItemsProcessed(state.iterations() * result_cells(a.size));
+}
+
+void BM_MagicHalving_OpenMP(benchmark::State& state) {
+    HalvingArrays a(state);
+    const int size = a.size;
+    const int half = size / 2;
+    const float* in = a.src.state->data;
+    float* out = a.dst.state->data;
+    for (auto _ : state) {
+#pragma omp parallel for
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x) out[y * half + x] = resampling::downsample_magic_value(in, size, size, y, x);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * result_cells(size));
 }
 
 void BM_MagicHalving_BufferKernel(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    sycl::queue q = cpu_queue();
+    sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     std::vector<float> host = source_grid(size);
     sycl::buffer<float, 2> src(host.data(), sycl::range<2>(size, size), {sycl::property::buffer::use_host_ptr{}});
     src.set_final_data(nullptr);
@@ -48,28 +74,11 @@ void BM_MagicHalving_BufferKernel(benchmark::State& state) {
         resampling::downsample_magic(dst, src, q);
         q.wait();
     }
-    state.SetItemsProcessed(state.iterations() * (size / 2) * (size / 2));
-}
-
-void BM_MagicHalving_OpenMP(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const std::vector<float> src = source_grid(size);
-    std::vector<float> dst(static_cast<std::size_t>(size / 2) * (size / 2));
-    const float* in = src.data();
-    float* out = dst.data();
-    for (auto _ : state) {
-#pragma omp parallel for
-        for (int y = 0; y < size / 2; ++y)
-            for (int x = 0; x < size / 2; ++x)
-                out[y * (size / 2) + x] = resampling::downsample_magic_value(in, size, size, y, x);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * (size / 2) * (size / 2));
+    state.SetItemsProcessed(state.iterations() * result_cells(size));
 }
 
 BENCHMARK(BM_MagicHalving_Kernel)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagicHalving_BufferKernel)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving_OpenMP)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MagicHalving_BufferKernel)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

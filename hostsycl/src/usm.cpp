@@ -37,6 +37,20 @@ bool injected_failure(std::size_t& countdown) {
   return --countdown == 0;
 }
 
+// Fresh memory of a device with memory of its own reads as NaN floats until written. Large blocks
+// are poisoned at both ends only, so that pages nobody touches (a memory probe's allocation) cost
+// nothing.
+void poison(void* p, std::size_t bytes) {
+  constexpr std::size_t whole = std::size_t{16} << 20;
+  constexpr std::size_t edge = std::size_t{1} << 20;
+  if (bytes <= whole) {
+    std::memset(p, 0xFF, bytes);
+  } else {
+    std::memset(p, 0xFF, edge);
+    std::memset(static_cast<char*>(p) + bytes - edge, 0xFF, edge);
+  }
+}
+
 bool reserve(device_impl& d, std::size_t bytes) {
   std::uint64_t used = d.device_bytes_in_use.load();
   do {
@@ -75,8 +89,7 @@ void* usm_allocate(std::size_t alignment, std::size_t bytes, const device* dev, 
     if (separate) impl.device_bytes_in_use -= bytes;
     return nullptr;
   }
-  // Fresh memory of a device with memory of its own reads as NaN floats until written.
-  if (separate) std::memset(p, 0xFF, bytes);
+  if (separate) poison(p, bytes);
 
   allocation_table& t = table();
   std::lock_guard<std::mutex> lock(t.mutex);

@@ -9,6 +9,11 @@
 // A grid is read through any callable `grid(row, col) -> float`, a flat pointer
 // (signed 32-bit cell indices, so fewer than 2^31 cells) or a two-dimensional
 // accessor (its own range, 64-bit offsets).
+//
+// Kernels that rebuild a level evaluate the doubling themselves: U(y, x) is
+// upsample_magic(...), and a rebuild that adds a scaled detail in one fused step forms
+// sycl::fma(upsample_magic_sum(...), 0.0625f, scale * detail). The doubling reads only
+// inside a coarse grid of at least one cell in each dimension, whatever the fine size.
 #pragma once
 
 #include <concepts>

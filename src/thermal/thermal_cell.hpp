@@ -39,6 +39,11 @@ inline constexpr float window_transfer_rate = 0.14f;
 inline constexpr float weathering_factor = 0.0044f;
 inline constexpr float window_weathering_factor = 0.00264f;
 
+// max and min taken by value, with the semantics of sycl::max and sycl::min (the first
+// argument when the two are unordered): rows of cells then compile to branch-free selects.
+inline float larger(float a, float b) { return a < b ? b : a; }
+inline float smaller(float a, float b) { return b < a ? b : a; }
+
 inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
     return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
 }
@@ -47,6 +52,13 @@ inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
 struct Neighbourhood {
     float c, n, s, w, e, nw, ne, sw, se;
 };
+
+// An interior cell's neighbourhood: no clamping needed.
+template <class Read>
+inline Neighbourhood read_interior_neighbourhood(const Read& h, index_t y, index_t x) {
+    return {h(y, x),         h(y - 1, x),     h(y + 1, x),     h(y, x - 1),    h(y, x + 1),
+            h(y - 1, x - 1), h(y - 1, x + 1), h(y + 1, x - 1), h(y + 1, x + 1)};
+}
 
 template <class Read>
 inline Neighbourhood read_neighbourhood(const Read& h, index_t y, index_t x, index_t rows, index_t columns) {
@@ -71,10 +83,10 @@ inline SlopeCurvature slope_and_curvature(const Neighbourhood& h) {
     r.gx = (3.0f * (h.ne + h.se - h.nw - h.sw) + 10.0f * (h.e - h.w)) * 0.03125f;
     r.gy = -(3.0f * ((h.ne + h.nw) - (h.se + h.sw)) + 10.0f * (h.n - h.s)) * 0.03125f;
     const float diagonal =
-        sycl::max(sycl::max(h.c - h.nw, h.c - h.ne), sycl::max(h.c - h.sw, h.c - h.se)) * diagonal_weight;
-    const float axial = sycl::max(sycl::max(h.c - h.n, h.c - h.w), sycl::max(h.c - h.e, h.c - h.s));
-    const float drop = sycl::max(sycl::max(diagonal, axial), 0.0f) * 0.7f;
-    r.slope = sycl::max(sycl::sqrt(r.gx * r.gx + r.gy * r.gy), drop);
+        larger(larger(h.c - h.nw, h.c - h.ne), larger(h.c - h.sw, h.c - h.se)) * diagonal_weight;
+    const float axial = larger(larger(h.c - h.n, h.c - h.w), larger(h.c - h.e, h.c - h.s));
+    const float drop = larger(larger(diagonal, axial), 0.0f) * 0.7f;
+    r.slope = larger(sycl::sqrt(r.gx * r.gx + r.gy * r.gy), drop);
     const float axial_sum = ((h.n + h.w) + h.e) + h.s;
     const float diagonal_sum = ((h.nw + h.ne) + h.sw) + h.se;
     r.curvature = (h.c + axial_sum * -0.16666667f) + diagonal_sum * -0.083333336f;
@@ -115,8 +127,8 @@ inline Weathering level_weathering(const Parameters& p, int width) {
     w.talus = static_cast<float>(
         std::atan(static_cast<double>(p.talus_angle * 0.0055555557f) * std::numbers::pi));
     const float d = p.weathering_character;
-    w.q = sycl::max(sycl::fma(1.3333334f, d, -0.33333334f), 0.0f);
-    w.r = sycl::min(4.0f * d, 1.0f);
+    w.q = larger(sycl::fma(1.3333334f, d, -0.33333334f), 0.0f);
+    w.r = smaller(4.0f * d, 1.0f);
     w.rate = p.weathering_rate;
     return w;
 }
@@ -124,15 +136,16 @@ inline Weathering level_weathering(const Parameters& p, int width) {
 // Amount weathered on a cell of slope s and curvature k (height units per cell) under `loose`,
 // before the weathering mask; factor is R.
 inline float weathered_amount(const Weathering& w, float factor, float slope, float curvature, float loose) {
+    // Evaluated whole and selected at the end, so that a row of cells runs without branches.
     const float s = slope * w.inverse_scale;
-    if (!(s > w.talus)) return 0.0f;
     const float k = curvature * w.inverse_scale;
     const float one_minus_q = 1.0f - w.q;
-    const float convexity =
-        k > 0.0f ? ((1.0f - w.q) + 1.6f * w.q) * (1.0f + w.q * k * (13.0f * w.q + 7.0f)) : one_minus_q;
+    const float convex = ((1.0f - w.q) + 1.6f * w.q) * (1.0f + w.q * k * (13.0f * w.q + 7.0f));
+    const float convexity = k > 0.0f ? convex : one_minus_q;
     const float erodibility = one_minus_q + w.r * (convexity * s - one_minus_q);
-    const float shield = sycl::max(1.0f - 0.15f * w.inverse_scale * loose, 0.0f);
-    return sycl::min(shield * factor * erodibility * w.scale * w.rate, w.scale * s);
+    const float shield = larger(1.0f - 0.15f * w.inverse_scale * loose, 0.0f);
+    const float amount = smaller(shield * factor * erodibility * w.scale * w.rate, w.scale * s);
+    return s > w.talus ? amount : 0.0f;
 }
 
 // Drift vector of a window iteration: zero below half the talus slope, t = c / s' up to the
@@ -146,22 +159,29 @@ inline sycl::vec<float, 2> drift(const Weathering& w, const SlopeCurvature& sc) 
 }
 
 // Outflow capacity of an ordinary iteration: the weighted drops towards the in-grid neighbours,
-// when the cell's slope is above the talus drop.
+// when the cell's slope is above the talus drop. The interior form needs no border tests.
+template <class Read>
+inline float interior_outflow(const Read& heights, index_t y, index_t x, float slope, float talus_drop) {
+    const float hc = heights(y, x);
+    float sum = 0.0f;
+#pragma GCC unroll 8
+    for (const Offset& o : neighbours) sum += o.weight * larger(hc - heights(y + o.dy, x + o.dx), 0.0f);
+    return slope > talus_drop ? sum : 0.0f;
+}
+
 template <class Read>
 inline float outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns, float slope,
                      float talus_drop) {
+    if (is_interior(y, x, rows, columns)) return interior_outflow(heights, y, x, slope, talus_drop);
     if (!(slope > talus_drop)) return 0.0f;
     const float hc = heights(y, x);
     float sum = 0.0f;
-    if (is_interior(y, x, rows, columns)) {
-        for (const Offset& o : neighbours) sum += o.weight * sycl::max(hc - heights(y + o.dy, x + o.dx), 0.0f);
-        return sum;
-    }
+#pragma GCC unroll 8
     for (const Offset& o : neighbours) {
         const index_t ny = y + o.dy;
         const index_t nx = x + o.dx;
         if (ny < 0 || ny >= rows || nx < 0 || nx >= columns) continue;
-        sum += o.weight * sycl::max(hc - heights(ny, nx), 0.0f);
+        sum += o.weight * larger(hc - heights(ny, nx), 0.0f);
     }
     return sum;
 }
@@ -174,10 +194,11 @@ inline float window_outflow(const Read& heights, index_t y, index_t x, index_t r
     if (!is_interior(y, x, rows, columns)) return 0.0f;
     const float hc = heights(y, x);
     float sum = 0.0f;
+#pragma GCC unroll 8
     for (const Offset& o : neighbours) {
         const float d = ((hc - heights(y + o.dy, x + o.dx)) + static_cast<float>(o.dx) * drift_x) +
                         static_cast<float>(o.dy) * drift_y;
-        sum += o.weight * sycl::max(d, 0.0f);
+        sum += o.weight * larger(d, 0.0f);
     }
     return sum;
 }
@@ -185,22 +206,29 @@ inline float window_outflow(const Read& heights, index_t y, index_t x, index_t r
 // What an interior cell receives from the neighbours that shed towards it (ordinary iteration):
 // each moves min(loose, outflow) of its own, shared in proportion to the weighted drops.
 template <class ReadH, class ReadS, class ReadL, class ReadO>
-inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow, index_t y,
-                    index_t x, index_t rows, index_t columns, float talus_drop) {
-    if (!is_interior(y, x, rows, columns)) return 0.0f;
+inline float interior_inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow,
+                             index_t y, index_t x, float talus_drop) {
     const float hc = heights(y, x);
     float sum = 0.0f;
+#pragma GCC unroll 8
     for (const Offset& o : neighbours) {
         const index_t ny = y + o.dy;
         const index_t nx = x + o.dx;
         const float out = outflow(ny, nx);
         // Without branches: a neighbour that does not shed adds +0, which leaves the sum unchanged.
-        const bool sheds = slope(ny, nx) > talus_drop && out > 0.0f;
+        const bool sheds = (slope(ny, nx) > talus_drop) & (out > 0.0f);
         const float share =
-            o.weight * sycl::max(heights(ny, nx) - hc, 0.0f) * sycl::min(loose(ny, nx), out) / (sheds ? out : 1.0f);
+            o.weight * larger(heights(ny, nx) - hc, 0.0f) * smaller(loose(ny, nx), out) / (sheds ? out : 1.0f);
         sum += sheds ? share : 0.0f;
     }
     return sum;
+}
+
+template <class ReadH, class ReadS, class ReadL, class ReadO>
+inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow, index_t y,
+                    index_t x, index_t rows, index_t columns, float talus_drop) {
+    if (!is_interior(y, x, rows, columns)) return 0.0f;
+    return interior_inflow(heights, slope, loose, outflow, y, x, talus_drop);
 }
 
 // The same for a window iteration: no talus test, and each drop biased by the shedding
@@ -211,6 +239,7 @@ inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO
     if (!is_interior(y, x, rows, columns)) return 0.0f;
     const float hc = heights(y, x);
     float sum = 0.0f;
+#pragma GCC unroll 8
     for (const Offset& o : neighbours) {
         const index_t ny = y + o.dy;
         const index_t nx = x + o.dx;
@@ -219,13 +248,13 @@ inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO
         // This cell's offset from the neighbour is the opposite of the neighbour's offset.
         const float d = ((heights(ny, nx) - hc) + static_cast<float>(-o.dx) * drift_x(ny, nx)) +
                         static_cast<float>(-o.dy) * drift_y(ny, nx);
-        sum += o.weight * sycl::max(d, 0.0f) * sycl::min(loose(ny, nx), out) / out;
+        sum += o.weight * larger(d, 0.0f) * smaller(loose(ny, nx), out) / out;
     }
     return sum;
 }
 
 // What the outflow kernels write to next_loose: minus what the cell can shed.
-inline float shed(float loose, float outflow) { return -sycl::min(loose, outflow); }
+inline float shed(float loose, float outflow) { return -smaller(loose, outflow); }
 
 struct Transferred {
     float height;
@@ -256,11 +285,11 @@ inline Rebuilt rebuild(float h, float l, float w, float d, float e, float s, flo
     } else if (l > 0.0f) {
         // The loose material is used up; the detail above it comes back damped where the
         // coarse level weathered heavily.
-        out = {sycl::fma(d - l, sycl::min(s / sycl::max(2.0f * w, s), 1.0f), h), 0.0f};
+        out = {sycl::fma(d - l, smaller(s / larger(2.0f * w, s), 1.0f), h), 0.0f};
     } else {
         out = {h + d, l};
     }
-    const float k = sycl::min(2.0f * sycl::max(e, 0.0f), 1.0f) * r;
+    const float k = smaller(2.0f * larger(e, 0.0f), 1.0f) * r;
     if (k > 0.0f && out.loose > 0.0f) {
         const float m = k * out.loose;
         out.loose -= m;

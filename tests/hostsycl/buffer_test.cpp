@@ -35,6 +35,19 @@ TEST(Buffer, OverHostMemoryCopiesInAndWritesBackWhenTheLastHandleGoes) {
     EXPECT_EQ(host[0], 2.0f) << "another handle is still alive";
   }
   for (float v : host) EXPECT_EQ(v, 3.0f);
+
+  // A buffer over a container behaves as one over its data pointer.
+  std::vector<int> values(5, 1);
+  {
+    sycl::buffer<int> buf(values);
+    EXPECT_EQ(buf.size(), 5u);
+    q.submit([&](sycl::handler& h) {
+      sycl::accessor acc(buf, h);
+      h.parallel_for(buf.get_range(), [=](sycl::id<1> i) { acc[i] += static_cast<int>(i[0]); });
+    });
+    EXPECT_EQ(values[4], 1);
+  }
+  EXPECT_EQ(values[4], 5);
 }
 
 TEST(Buffer, UseHostPtrAliasesTheHostMemory) {

@@ -63,6 +63,18 @@ TEST_F(UsmTest, SimulatedDeviceMemoryIsPoisonedAndLimitedToItsCapacity) {
   EXPECT_EQ(control::device_memory_in_use(q.get_device()), 0u);
 }
 
+TEST_F(UsmTest, LargeSimulatedDeviceBlocksArePoisonedAtBothEnds) {
+  control::set_devices({gpu("GPU", 1ull << 30)});
+  sycl::queue q;
+  const std::size_t n = std::size_t{20} << 20;  // 80 MiB of floats
+  float* p = sycl::malloc_device<float>(n, q);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(std::isnan(p[0]));
+  EXPECT_TRUE(std::isnan(p[n - 1]));
+  EXPECT_EQ(control::device_memory_in_use(q.get_device()), n * sizeof(float));
+  sycl::free(p, q);
+}
+
 TEST_F(UsmTest, AllocationsNeedTheirAspect) {
   auto c = gpu("No USM", 1u << 30);
   c.aspects.clear();

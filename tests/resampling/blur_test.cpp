@@ -55,7 +55,13 @@ TEST_P(BlurPass, MatchesClampedWindow) {
         const Grid src = random_grid(c.n, c.n, seed++);
         const std::vector<double> expected = blur_rows_reference(as_doubles(src), c.n, c.radius);
         const std::string what = "n " + std::to_string(c.n) + ", radius " + std::to_string(c.radius);
-        expect_near(pass(src, c.radius, true), expected, 2e-6, (what + ", keep").c_str());
+        const Grid kept = pass(src, c.radius, true);
+        expect_near(kept, expected, 2e-6, (what + ", keep").c_str());
+        // The kernel gives bit for bit what the shared line arithmetic gives on the host.
+        const blur::Window win = blur::make_window(c.radius);
+        for (int i = 0; i < c.n; ++i)
+            blur::blur_line(&src.cells[static_cast<std::size_t>(i) * c.n], c.n, win,
+                            [&](int k, float v) { EXPECT_EQ(kept.at(i, k), v) << what << ", line " << i; });
         expect_near(pass(src, c.radius, false), transposed(expected, c.n), 2e-6, (what + ", transposed").c_str());
     }
 }

@@ -45,7 +45,9 @@ inline Grid download(usm_ptr<float, 2>& array) {
     auto& state = *array.state;
     Grid grid(static_cast<int>(state.range[0]), static_cast<int>(state.range[1]));
     state.queue.wait();
-    if (!grid.cells.empty()) state.queue.memcpy(grid.cells.data(), state.data, grid.cells.size() * sizeof(float)).wait();
+    if (!grid.cells.empty()) {
+        state.queue.memcpy(grid.cells.data(), state.data, grid.cells.size() * sizeof(float)).wait();
+    }
     return grid;
 }
 

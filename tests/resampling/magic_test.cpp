@@ -144,6 +144,11 @@ TEST_P(MagicHalving, MatchesReferenceOnOddAndEvenSizes) {
             const std::vector<double> expected = halving_reference(src);
             for (std::size_t i = 0; i < expected.size(); ++i)
                 EXPECT_NEAR(out.cells[i], expected[i], 1e-6) << size[0] << " x " << size[1] << ", cell " << i;
+            // The kernels give bit for bit what the shared cell arithmetic gives on the host.
+            for (int y = 0; y < out.rows; ++y)
+                for (int x = 0; x < out.cols; ++x)
+                    EXPECT_EQ(out.at(y, x),
+                              resampling::downsample_magic_value(src.cells.data(), src.rows, src.cols, y, x));
         }
     }
 }

@@ -247,6 +247,22 @@ TEST_F(FrameTest, MessagesGoToTheRecordTheOperationStored) {
     EXPECT_TRUE(events(1).empty());
 }
 
+TEST_F(FrameTest, ReleaseAndCaughtErrorsFollowTheRecordStoredLast) {
+    // The object stores another record in the file's copy: the budget was announced through
+    // the caller's record, its release and the clause's message go through the copy.
+    sycl::queue q = cpu_queue();
+    const HostCallbacks object_record = recording_callbacks(1);
+    EXPECT_EQ(run(q, Estimate(1),
+                  [&] {
+                      SimulationBase base(handle_from_queue(&q), &object_record, file_callbacks);
+                      throw std::runtime_error("late");
+                  }),
+              ORVO_STATUS_FAILURE);
+    const std::string budget = std::to_string(64 * MiB);
+    EXPECT_EQ(events(0), (Events{"reserved " + budget}));
+    EXPECT_EQ(events(1), (Events{"progress 0", "error Error: late", "released " + budget}));
+}
+
 TEST_F(FrameTest, ErrorsPendingAtACaughtExceptionWaitForTheNextRaise) {
     sycl::queue q = cpu_queue();
     EXPECT_EQ(run(q, Estimate(1),

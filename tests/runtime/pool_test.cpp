@@ -4,6 +4,9 @@
 
 #include "runtime/memory_probe.hpp"
 #include "runtime/pinned_memory_pool.hpp"
+#include "runtime/queue_handle.hpp"
+
+#include <orvo/devices.h>
 
 #include <hostsycl/control.hpp>
 
@@ -149,6 +152,21 @@ TEST_F(PoolTest, OrphanedPoolLivesUntilItsLastBlockReturns) {
         auto view_ends = std::move(block);  // the block comes back to the orphan, which goes with all its blocks
     }
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(PoolTest, DestroySyclQueueReleasesThePoolsOfItsContext) {
+    auto* gpu = new sycl::queue(gpu_queue());
+    sycl::queue cpu = cpu_queue();
+    const auto cpu_pool = get_pinned_memory_pool(cpu);
+    std::weak_ptr<HostPinnedMemoryPool> gpu_pool;
+    {
+        const auto pool = get_pinned_memory_pool(*gpu);
+        gpu_pool = pool;
+        pool->deleter()(pool->rent(64));  // a pinned block that goes with the pool
+    }
+    DestroySyclQueue(handle_from_queue(gpu));
+    EXPECT_EQ(pinned_memory_pools, (std::vector<std::shared_ptr<HostPinnedMemoryPool>>{cpu_pool}));
+    EXPECT_TRUE(gpu_pool.expired());
 }
 
 // No fixture: nothing clears the registry after this test. ctest runs each test in a process

@@ -41,9 +41,13 @@ protected:
         reset_devices();
         pinned_memory_pools.clear();
         host_log(0).clear();
+        host_log(1).clear();
         memory_probe_active = false;
+        // Asynchronous errors reach record 1, as after CreateSyclQueue with it.
+        device_file_callbacks() = recording_callbacks(1);
     }
     void TearDown() override {
+        device_file_callbacks() = default_host_callbacks();
         pinned_memory_pools.clear();
         reset_devices();
     }
@@ -102,15 +106,20 @@ TEST_F(DeviceArrayTest, HostArrayHandles) {
 TEST_F(DeviceArrayTest, EmptyHandles) {
     sycl::queue q = gpu_queue();
     float cell = 5.0f;
-    // A null host array: nothing allocated, owned or copied back, range kept.
+    // An allocating handle with nothing to allocate neither waits nor raises pending errors.
+    hostsycl::control::record_async_error(q, {.kind = hostsycl::control::fault_kind::sycl_error, .text = "pending"});
+    usm_ptr<float, 1> fresh(sycl::range<1>(0), q);
+    EXPECT_TRUE(host_log(1).events.empty());
+    // A null host array: nothing allocated, owned or copied back, range kept; the constructor
+    // still waits and hands the pending errors to the handler.
     usm_ptr<float, 2> missing(sycl::range<2>(8, 8), q, nullptr, true, true);
+    EXPECT_EQ(host_log(1).events, (Events{"error Caught asynchronous SYCL exception: pending"}));
     EXPECT_EQ(missing.state->data, nullptr);
     EXPECT_EQ(missing.state->host, nullptr);
     EXPECT_FALSE(missing.state->owns);
     EXPECT_EQ(missing.state->range, sycl::range<2>(8, 8));
     // An extent of 0: no allocation, nothing to free.
     usm_ptr<float, 2> empty(sycl::range<2>(0, 8), q, &cell, true, false);
-    usm_ptr<float, 1> fresh(sycl::range<1>(0), q);
     EXPECT_EQ(empty.state->data, nullptr);
     EXPECT_EQ(fresh.state->data, nullptr);
     EXPECT_EQ(hostsycl::control::device_memory_in_use(q.get_device()), 0u);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <sycl/access.hpp>
@@ -71,6 +72,14 @@ class buffer {
     storage_ = std::make_shared<detail::buffer_storage>(bytes_of(range_), copy.data(), nullptr,
                                                         props.detail_bits());
   }
+
+  // One-dimensional buffer over a contiguous container's elements (as over its data pointer).
+  template <typename Container, int D = Dimensions,
+            std::enable_if_t<D == 1 && std::is_convertible_v<decltype(std::data(std::declval<Container&>())), T*> &&
+                                 std::is_integral_v<decltype(std::size(std::declval<Container&>()))>,
+                             int> = 0>
+  explicit buffer(Container& container, const property_list& props = {})
+      : buffer(std::data(container), range<1>(std::size(container)), props) {}
 
   range<Dimensions> get_range() const { return range_; }
   std::size_t size() const noexcept { return range_.size(); }

@@ -75,7 +75,7 @@ namespace detail {
 
 // What sycl::reduction returns: the variable, its combiner and identity.
 template <typename T, typename Op>
-struct reduction_spec {
+struct reduction_desc {
   T* target;
   std::size_t count;  // elements behind target (0: a null or empty variable)
   T identity;
@@ -101,8 +101,8 @@ class reducer {
   static constexpr int dimensions = 0;
 
   reducer(const T& identity, BinaryOperation op) : value_(identity), identity_(identity), op_(op) {}
-  explicit reducer(const detail::reduction_spec<T, BinaryOperation>& spec)
-      : reducer(spec.identity, spec.op) {}
+  explicit reducer(const detail::reduction_desc<T, BinaryOperation>& desc)
+      : reducer(desc.identity, desc.op) {}
   reducer(const reducer&) = delete;
   reducer& operator=(const reducer&) = delete;
 
@@ -114,8 +114,6 @@ class reducer {
 
   template <typename O = BinaryOperation, std::enable_if_t<detail::is_functor_v<O, plus>, int> = 0>
   reducer& operator+=(const T& x) { return combine(x); }
-  template <typename O = BinaryOperation, std::enable_if_t<detail::is_functor_v<O, plus>, int> = 0>
-  reducer& operator-=(const T& x) { return combine(-x); }
   template <typename O = BinaryOperation,
             std::enable_if_t<detail::is_functor_v<O, plus> && std::is_integral_v<T>, int> = 0>
   reducer& operator++() { return combine(T(1)); }
@@ -142,24 +140,24 @@ class reducer {
 };
 
 template <typename T, typename A, typename BinaryOperation>
-detail::reduction_spec<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, BinaryOperation op,
+detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, BinaryOperation op,
                                                      const property_list& props = {}) {
   return {vars.detail_data(), vars.size(), detail::identity_of<T, BinaryOperation>(), op,
           props.has_property<property::reduction::initialize_to_identity>()};
 }
 template <typename T, typename A, typename BinaryOperation>
-detail::reduction_spec<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, const T& identity,
+detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, const T& identity,
                                                      BinaryOperation op, const property_list& props = {}) {
   return {vars.detail_data(), vars.size(), identity, op,
           props.has_property<property::reduction::initialize_to_identity>()};
 }
 template <typename T, typename BinaryOperation>
-detail::reduction_spec<T, BinaryOperation> reduction(T* var, BinaryOperation op, const property_list& props = {}) {
+detail::reduction_desc<T, BinaryOperation> reduction(T* var, BinaryOperation op, const property_list& props = {}) {
   return {var, var ? std::size_t{1} : 0, detail::identity_of<T, BinaryOperation>(), op,
           props.has_property<property::reduction::initialize_to_identity>()};
 }
 template <typename T, typename BinaryOperation>
-detail::reduction_spec<T, BinaryOperation> reduction(T* var, const T& identity, BinaryOperation op,
+detail::reduction_desc<T, BinaryOperation> reduction(T* var, const T& identity, BinaryOperation op,
                                                      const property_list& props = {}) {
   return {var, var ? std::size_t{1} : 0, identity, op,
           props.has_property<property::reduction::initialize_to_identity>()};

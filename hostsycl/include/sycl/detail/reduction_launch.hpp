@@ -31,25 +31,25 @@ namespace sycl::detail {
 
 inline constexpr std::size_t reduction_chunk_items = 4096;
 
-template <typename Spec>
-struct spec_traits;
+template <typename Desc>
+struct desc_traits;
 template <typename T, typename Op>
-struct spec_traits<reduction_spec<T, Op>> {
+struct desc_traits<reduction_desc<T, Op>> {
   using value_type = T;
   using reducer_type = reducer<T, Op>;
 };
 
 // The reducers of one chunk, one per reduction.
-template <typename... Specs>
+template <typename... Descs>
 struct reducer_set {
-  std::tuple<typename spec_traits<Specs>::reducer_type...> reducers;
+  std::tuple<typename desc_traits<Descs>::reducer_type...> reducers;
   // Each reducer is built in place from its reduction (reducers cannot be copied or moved).
-  explicit reducer_set(const std::tuple<Specs...>& specs)
-      : reducers(std::make_from_tuple<std::tuple<typename spec_traits<Specs>::reducer_type...>>(specs)) {}
+  explicit reducer_set(const std::tuple<Descs...>& descs)
+      : reducers(std::make_from_tuple<std::tuple<typename desc_traits<Descs>::reducer_type...>>(descs)) {}
   void reset() {
     std::apply([](auto&... r) { (r.detail_reset(), ...); }, reducers);
   }
-  std::tuple<typename spec_traits<Specs>::value_type...> values() const {
+  std::tuple<typename desc_traits<Descs>::value_type...> values() const {
     return std::apply([](const auto&... r) { return std::make_tuple(r.detail_value()...); }, reducers);
   }
 };
@@ -60,43 +60,43 @@ inline void call_with_reducers(const Kernel& k, const Item& it, std::tuple<Reduc
 }
 
 // Folds the chunks' partials in chunk order and stores the results in the variables.
-template <typename... Specs, std::size_t... I>
-void finish_reductions(const std::tuple<Specs...>& specs,
-                       const std::vector<std::tuple<typename spec_traits<Specs>::value_type...>>& partials,
+template <typename... Descs, std::size_t... I>
+void finish_reductions(const std::tuple<Descs...>& descs,
+                       const std::vector<std::tuple<typename desc_traits<Descs>::value_type...>>& partials,
                        std::index_sequence<I...>) {
-  auto finish_one = [&](const auto& spec, auto index) {
+  auto finish_one = [&](const auto& desc, auto index) {
     constexpr std::size_t i = decltype(index)::value;
-    auto total = spec.identity;
-    for (const auto& p : partials) total = spec.op(total, std::get<i>(p));
-    *spec.target = spec.initialize_to_identity ? total : spec.op(*spec.target, total);
+    auto total = desc.identity;
+    for (const auto& p : partials) total = desc.op(total, std::get<i>(p));
+    *desc.target = desc.initialize_to_identity ? total : desc.op(*desc.target, total);
   };
-  (finish_one(std::get<I>(specs), std::integral_constant<std::size_t, I>{}), ...);
+  (finish_one(std::get<I>(descs), std::integral_constant<std::size_t, I>{}), ...);
 }
 
-template <typename... Specs>
-void check_reduction_targets(const std::tuple<Specs...>& specs) {
+template <typename... Descs>
+void check_reduction_targets(const std::tuple<Descs...>& descs) {
   std::apply(
       [](const auto&... s) {
         if (((s.target == nullptr || s.count == 0) || ...))
           throw exception(make_error_code(errc::invalid), "reduction: the variable is null or empty");
       },
-      specs);
+      descs);
 }
 
-template <int D, typename Kernel, typename... Specs>
-void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Specs...>& specs) {
-  using values_t = std::tuple<typename spec_traits<Specs>::value_type...>;
+template <int D, typename Kernel, typename... Descs>
+void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Descs...>& descs) {
+  using values_t = std::tuple<typename desc_traits<Descs>::value_type...>;
   const std::size_t total = r.size();
   const std::size_t chunks = (total + reduction_chunk_items - 1) / reduction_chunk_items;
   std::vector<values_t> partials(chunks);
-  auto run_chunk = [&](reducer_set<Specs...>& set, std::size_t c) {
+  auto run_chunk = [&](reducer_set<Descs...>& set, std::size_t c) {
     set.reset();
     const std::size_t end = total - c * reduction_chunk_items < reduction_chunk_items
                                 ? total
                                 : (c + 1) * reduction_chunk_items;
     for (std::size_t l = c * reduction_chunk_items; l < end; ++l) {
       const id<D> i = delinearize(l, r);
-      if constexpr (std::is_invocable_v<const Kernel&, item<D>, typename spec_traits<Specs>::reducer_type&...>)
+      if constexpr (std::is_invocable_v<const Kernel&, item<D>, typename desc_traits<Descs>::reducer_type&...>)
         call_with_reducers(k, item<D>::detail_make(i, r), set.reducers);
       else
         call_with_reducers(k, i, set.reducers);
@@ -109,7 +109,7 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Spec
   std::atomic<bool> stop{false};
   auto work = [&]() noexcept -> std::exception_ptr {
     try {
-      reducer_set<Specs...> set(specs);
+      reducer_set<Descs...> set(descs);
       while (!stop.load(std::memory_order_relaxed)) {
         const std::size_t c = next.fetch_add(1, std::memory_order_relaxed);
         if (c >= chunks) break;
@@ -134,32 +134,32 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Spec
     }
   }
   if (failure) std::rethrow_exception(failure);
-  finish_reductions(specs, partials, std::index_sequence_for<Specs...>{});
+  finish_reductions(descs, partials, std::index_sequence_for<Descs...>{});
 }
 
 // One thread's kernel copy with its reducers; a chunk's partials go to partials[chunk].
-template <int D, typename Kernel, typename... Specs>
+template <int D, typename Kernel, typename... Descs>
 struct nd_reduction_body {
   Kernel k;
-  reducer_set<Specs...> set;
-  std::vector<std::tuple<typename spec_traits<Specs>::value_type...>>* partials;
+  reducer_set<Descs...> set;
+  std::vector<std::tuple<typename desc_traits<Descs>::value_type...>>* partials;
 
   void operator()(const nd_item<D>& it) { call_with_reducers(k, it, set.reducers); }
   void begin_chunk(std::size_t) { set.reset(); }
   void end_chunk(std::size_t c) { (*partials)[c] = set.values(); }
 };
 
-template <int D, typename Kernel, typename... Specs>
-void reduce_over_nd_range(handler& cgh, const nd_range<D>& r, const Kernel& k, const std::tuple<Specs...>& specs) {
-  using values_t = std::tuple<typename spec_traits<Specs>::value_type...>;
+template <int D, typename Kernel, typename... Descs>
+void reduce_over_nd_range(handler& cgh, const nd_range<D>& r, const Kernel& k, const std::tuple<Descs...>& descs) {
+  using values_t = std::tuple<typename desc_traits<Descs>::value_type...>;
   const std::size_t group_items = r.get_local_range().size();
   const std::size_t groups = r.get_group_range().size();
   const std::size_t chunk_groups = group_items >= reduction_chunk_items ? 1 : reduction_chunk_items / group_items;
   std::vector<values_t> partials((groups + chunk_groups - 1) / chunk_groups);
   nd_execute(cgh, r, chunk_groups, [&] {
-    return nd_reduction_body<D, Kernel, Specs...>{k, reducer_set<Specs...>(specs), &partials};
+    return nd_reduction_body<D, Kernel, Descs...>{k, reducer_set<Descs...>(descs), &partials};
   });
-  finish_reductions(specs, partials, std::index_sequence_for<Specs...>{});
+  finish_reductions(descs, partials, std::index_sequence_for<Descs...>{});
 }
 
 template <typename Tuple, std::size_t... I>
@@ -172,13 +172,13 @@ void launch_reductions(handler& cgh, const Range& r, Rest&&... rest) {
   constexpr std::size_t n = sizeof...(Rest) - 1;
   auto all = std::forward_as_tuple(rest...);
   const auto& kernel = std::get<n>(all);
-  const auto specs = leading(all, std::make_index_sequence<n>{});
-  check_reduction_targets(specs);
+  const auto descs = leading(all, std::make_index_sequence<n>{});
+  check_reduction_targets(descs);
   if constexpr (std::is_same_v<Range, nd_range<1>> || std::is_same_v<Range, nd_range<2>> ||
                 std::is_same_v<Range, nd_range<3>>)
-    reduce_over_nd_range(cgh, r, kernel, specs);
+    reduce_over_nd_range(cgh, r, kernel, descs);
   else
-    reduce_over_range(r, kernel, specs);
+    reduce_over_range(r, kernel, descs);
 }
 
 }  // namespace sycl::detail
