@@ -126,7 +126,30 @@ void BM_StencilNdRangeTile(benchmark::State& state) {
   }
   set_items(state, n * n);
 }
-BENCHMARK(BM_StencilNdRangeTile)->Args({512, 16})->Args({512, 32})->Args({2048, 16})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StencilNdRangeTile)->Args({512, 4})->Args({512, 8})->Args({512, 16})->Args({512, 32})->Args({2048, 16})->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The executor's own cost of a barrier: a kernel that writes its id, passes one barrier and adds
+// its neighbour's id, over a 512 x 512 range in square groups of side arg 0.
+void BM_BarrierOnly(benchmark::State& state) {
+  const std::size_t n = 512, side = static_cast<std::size_t>(state.range(0));
+  std::vector<std::size_t> outv(n * n);
+  std::size_t* out = outv.data();
+  sycl::queue q;
+  for (auto _ : state) {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::local_accessor<std::size_t, 1> ids(side * side, cgh);
+      cgh.parallel_for(sycl::nd_range<2>({n, n}, {side, side}), [=](sycl::nd_item<2> it) {
+        const std::size_t l = it.get_local_linear_id();
+        ids[l] = it.get_global_linear_id();
+        it.barrier();
+        out[it.get_global_linear_id()] = ids[l] + ids[(l + 1) % (side * side)];
+      });
+    });
+    q.wait();
+  }
+  set_items(state, n * n);
+}
+BENCHMARK(BM_BarrierOnly)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr std::size_t light_items = std::size_t{1} << 24;
 

@@ -13,6 +13,7 @@
 // its launcher, which rethrows the first exception. No exception ever crosses a context switch.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/context/detail/fcontext.hpp>
@@ -36,7 +37,10 @@ using bctx::transfer_t;
 // Thrown into items of a group that is being unwound after another item threw.
 struct group_abort {};
 
+// The two states an item can be switched to come first, so that one comparison tells them apart.
 enum class item_state : unsigned char { not_started, runnable, running, waiting, done };
+
+inline bool can_run(item_state s) { return s <= item_state::runnable; }
 
 struct item_slot {
   fcontext_t ctx = nullptr;
@@ -67,6 +71,9 @@ struct nd_exec final : nd_exec_view {
   fcontext_t* pending_save = nullptr;  // where the context being left is to be stored
   std::exception_ptr error;
   fiber_stack_pool stacks;  // [0] the runner, [1 + i] item i
+  // [i] where item i starts on stack 1 + i: the stack's top shifted by the item's cache colour.
+  // Kept across groups and launches (pooled stacks never move), so a start is one make_fcontext.
+  std::vector<char*> tops;
   bool busy = false;
 #if defined(__SANITIZE_ADDRESS__)
   const void* main_bottom = nullptr;
@@ -117,6 +124,31 @@ inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
   return item == ex->runner_item ? 0 : 1 + item;
 }
 
+// Stacks lie a multiple of the page size apart; shifting each top by a different number of
+// cache lines keeps the hot tops of many fibers out of the same cache sets.
+constexpr std::size_t colour_bytes(std::size_t item) { return ((item * 17) % 64) * 64; }
+// Usable bytes below every item's top.
+constexpr std::size_t item_stack_size = fiber_stack_pool::stack_size() - 63 * 64;
+
+// Maps the stacks of a group of n items and records where each item starts. Called before a
+// group enters fiber mode, so that no later switch can fail.
+void prepare_stacks(nd_exec* ex) {
+  ex->stacks.bottom(ex->n);
+  for (std::size_t i = ex->tops.size(); i < ex->n; ++i)
+    ex->tops.push_back(static_cast<char*>(ex->stacks.bottom(1 + i)) + fiber_stack_pool::stack_size() -
+                       colour_bytes(i));
+}
+
+// Switches to item j's context `to`, leaving the running context to *save.
+inline void jump_to_item(nd_exec* ex, std::size_t j, fcontext_t to, fcontext_t* save) {
+#if defined(__SANITIZE_ADDRESS__)
+  jump(ex, to, ex->stacks.bottom(stack_index(ex, j)), fiber_stack_pool::stack_size(), save);
+#else
+  (void)j;
+  jump(ex, to, nullptr, 0, save);
+#endif
+}
+
 inline std::size_t first_of_sub_group(const nd_exec* ex, std::size_t b) { return (b - 1) * ex->sg; }
 
 void release(nd_exec* ex, std::size_t b) {
@@ -134,12 +166,12 @@ void release(nd_exec* ex, std::size_t b) {
 
 inline void maybe_release(nd_exec* ex, std::size_t b) {
   const barrier_count& c = ex->barriers[b];
-  if (c.arrived != 0 && c.arrived == c.live) release(ex, b);
+  if (c.arrived != 0 && c.arrived == c.live) [[unlikely]] release(ex, b);
 }
 
 
 // Item i has returned from the kernel (or will never start).
-void retire(nd_exec* ex, std::size_t i) {
+inline void retire(nd_exec* ex, std::size_t i) {
   ex->items[i].state = item_state::done;
   const std::size_t s = ex->items[i].sub_group;
   --ex->barriers[0].live;
@@ -159,19 +191,19 @@ void abort_group(nd_exec* ex, std::exception_ptr e) {
   }
 }
 
+// The first item after `from` in cyclic order (ending with `from` itself) that can run, or none.
 std::size_t next_runnable(const nd_exec* ex, std::size_t from) {
   std::size_t j = from;
   for (std::size_t step = 0; step < ex->n; ++step) {
     if (++j == ex->n) j = 0;
-    const item_state s = ex->items[j].state;
-    if (s == item_state::not_started || s == item_state::runnable) return j;
+    if (can_run(ex->items[j].state)) return j;
   }
   return none;
 }
 
 // Items that wait at barriers of different scopes which can never all release: only a kernel whose
 // items do not reach the same barriers gets here.
-std::size_t next_or_unwind(nd_exec* ex, std::size_t from) {
+__attribute__((noinline)) std::size_t next_or_unwind_slow(nd_exec* ex, std::size_t from) {
   std::size_t j = next_runnable(ex, from);
   if (j == none) {
     abort_group(ex, std::make_exception_ptr(sycl::exception(
@@ -182,26 +214,26 @@ std::size_t next_or_unwind(nd_exec* ex, std::size_t from) {
   return j;
 }
 
-// Starts or resumes item j, leaving the running context to *save (or abandoning it).
-void resume(nd_exec* ex, std::size_t j, fcontext_t* save) {
-  ex->cur = j;
-  item_slot& s = ex->items[j];
-  const std::size_t size = fiber_stack_pool::stack_size();
-  void* bottom = ex->stacks.bottom(stack_index(ex, j));
-  if (s.state == item_state::not_started) {
-    s.state = item_state::running;
-    // Stacks lie a multiple of the page size apart; shifting each top by a different number of
-    // cache lines keeps the hot tops of many fibers out of the same cache sets.
-    const std::size_t colour = ((j * 17) % 64) * 64;
-    fcontext_t ctx = bctx::make_fcontext(static_cast<char*>(bottom) + size - colour, size - colour, &item_entry);
-    jump(ex, ctx, bottom, size, save);
-  } else {
-    s.state = item_state::running;
-    jump(ex, s.ctx, bottom, size, save);
-  }
+// Usually the very next item can run.
+inline std::size_t next_or_unwind(nd_exec* ex, std::size_t from) {
+  const std::size_t j = from + 1 == ex->n ? 0 : from + 1;
+  if (can_run(ex->items[j].state)) [[likely]] return j;
+  return next_or_unwind_slow(ex, from);
 }
 
-void enter_fiber_mode(nd_exec* ex, std::size_t k) {
+// Starts or resumes item j, leaving the running context to *save (or abandoning it).
+inline void resume(nd_exec* ex, std::size_t j, fcontext_t* save) {
+  ex->cur = j;
+  item_slot& s = ex->items[j];
+  const fcontext_t to = s.state == item_state::not_started
+                            ? bctx::make_fcontext(ex->tops[j], item_stack_size, &item_entry)
+                            : s.ctx;
+  s.state = item_state::running;
+  jump_to_item(ex, j, to, save);
+}
+
+__attribute__((noinline)) void enter_fiber_mode(nd_exec* ex, std::size_t k) {
+  prepare_stacks(ex);
   ex->fiber_mode = true;
   ex->runner_item = k;
   ex->aborting = false;
@@ -233,6 +265,8 @@ bool runner_finish_item(nd_exec* ex) {
   return ok;
 }
 
+// A fiber's first frame. The item's run (hooks.run_item) never comes back here: it ends in
+// nd_item_done, so no frame below the kernel is ever returned into after a switch.
 void item_entry(transfer_t t) {
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
@@ -242,20 +276,7 @@ void item_entry(transfer_t t) {
 #if defined(__SANITIZE_ADDRESS__)
   forget_stale_frames(ex->stacks.bottom(stack_index(ex, i)));
 #endif
-  try {
-    ex->hooks.run_item(ex->hooks.self, i);
-  } catch (const group_abort&) {
-  } catch (...) {
-    abort_group(ex, std::current_exception());
-  }
-  retire(ex, i);
-  const std::size_t size = fiber_stack_pool::stack_size();
-  if (ex->barriers[0].live == 0) {
-    // The last item of the group: back to the runner, which waits in runner_finish_item.
-    jump(ex, ex->runner_ctx, ex->stacks.bottom(0), size, nullptr);
-  } else {
-    resume(ex, next_or_unwind(ex, i), nullptr);
-  }
+  ex->hooks.run_item(ex->hooks.self, i);
   __builtin_unreachable();
 }
 
@@ -332,21 +353,17 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
 void nd_barrier(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
   auto* ex = static_cast<nd_exec*>(view);
   if (ex->aborting) throw group_abort{};
-  std::size_t b = 0;
+  item_slot& s = ex->items[item];
+  std::uint32_t b = 0;
   if (sub_group_scope) {
-    b = ex->items[item].sub_group;
+    b = s.sub_group;
     if (ex->sub_group_items[b] == 1) return;  // a sub-group of one item
   }
-  if (!ex->fiber_mode) {
-    // Every stack the group may need is mapped now, so that no later switch can fail.
-    ex->stacks.bottom(ex->n);
-    enter_fiber_mode(ex, item);
-  }
-  item_slot& s = ex->items[item];
+  if (!ex->fiber_mode) [[unlikely]] enter_fiber_mode(ex, item);
   s.state = item_state::waiting;
-  s.waits_on = static_cast<std::uint32_t>(b);
-  ++ex->barriers[b].arrived;
-  maybe_release(ex, b);
+  s.waits_on = b;
+  barrier_count& c = ex->barriers[b];
+  if (++c.arrived == c.live) [[unlikely]] release(ex, b);
   const std::size_t j = next_or_unwind(ex, item);
   if (j == item) {
     s.state = item_state::running;
@@ -354,6 +371,26 @@ void nd_barrier(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
     resume(ex, j, &s.ctx);
   }
   if (ex->aborting) throw group_abort{};
+}
+
+void nd_item_done(nd_exec_view* view, std::size_t item, std::exception_ptr* error) noexcept {
+  auto* ex = static_cast<nd_exec*>(view);
+  if (error && *error) [[unlikely]] {
+    try {
+      std::rethrow_exception(std::exchange(*error, nullptr));
+    } catch (const group_abort&) {
+    } catch (...) {
+      abort_group(ex, std::current_exception());
+    }
+  }
+  retire(ex, item);
+  if (ex->barriers[0].live == 0) [[unlikely]] {
+    // The last item of the group: back to the runner, which waits in runner_finish_item.
+    jump(ex, ex->runner_ctx, ex->stacks.bottom(0), fiber_stack_pool::stack_size(), nullptr);
+  } else {
+    resume(ex, next_or_unwind(ex, item), nullptr);
+  }
+  __builtin_unreachable();
 }
 
 void nd_runner_item_done(nd_exec_view* view) {

@@ -26,13 +26,13 @@ bool cuda_architecture_supported(const std::string& architecture) {
 enum class Verdict { accepted, rejected, skipped };
 
 Verdict examine(const sycl::device& device, const std::unordered_set<std::string>& rejected_keys,
-                std::string& key, std::vector<DeviceRecord>& accepted) {
+                std::string& device_key, std::vector<DeviceRecord>& accepted) {
     const sycl::backend backend = device.get_backend();
     if (backend == sycl::backend::ext_oneapi_hip) return Verdict::skipped;
 
-    key = device.get_info<sycl::info::device::name>() + "/" +
-          std::to_string(device.get_info<sycl::info::device::vendor_id>());
-    if (rejected_keys.count(key) != 0) return Verdict::skipped;
+    device_key = device.get_info<sycl::info::device::name>() + "/" +
+                 std::to_string(device.get_info<sycl::info::device::vendor_id>());
+    if (rejected_keys.count(device_key) != 0) return Verdict::skipped;
 
     if (device.get_info<sycl::info::device::global_mem_size>() < minimum_global_memory) return Verdict::rejected;
     if (!device.has(sycl::aspect::usm_device_allocations)) return Verdict::rejected;
@@ -75,9 +75,11 @@ std::vector<DeviceRecord> scan(const std::vector<sycl::device>& devices) {
     std::vector<DeviceRecord> accepted;
     accepted.reserve(20);
     for (const sycl::device& device : devices) {
-        std::string key;
+        std::string device_key;
         try {
-            if (examine(device, rejected_keys, key, accepted) == Verdict::rejected) rejected_keys.insert(key);
+            if (examine(device, rejected_keys, device_key, accepted) == Verdict::rejected) {
+                rejected_keys.insert(device_key);
+            }
         } catch (...) {
             // A device whose turn fails in any way is left out silently and not recorded.
         }

@@ -1,5 +1,5 @@
 // Per-cell arithmetic of thermal shaping, shared by the device kernels and the plain host loop:
-// the gradient measures at a cell, one shaping step, the orientation and the final blend.
+// the gradient measures at a cell, one shaping step, the rebuild of a level and the final blend.
 #pragma once
 
 #include "thermal/shaper_extent.hpp"
@@ -35,9 +35,9 @@ inline sycl::vec<float, 2> gradient(int x, int y, const float* data, Extent<2> c
     // (2 - sqrt 2) / 4 on the sides, (sqrt 2 - 1) / 4 on the corners: four of each sum to 1.
     curvature = (c - (0.14644662f * (n + w + s + e) + 0.10355339f * (nw + ne + sw + se))) * scale;
 
-    const float diagonal = sycl::fmax(sycl::fmax(c - nw, c - ne), sycl::fmax(c - sw, c - se));
-    const float side = sycl::fmax(sycl::fmax(c - n, c - w), sycl::fmax(c - e, c - s));
-    drop = sycl::fmax(0.7071f * diagonal, side) * scale;
+    const float diagonal = sycl::max(sycl::max(c - nw, c - ne), sycl::max(c - sw, c - se));
+    const float side = sycl::max(sycl::max(c - n, c - w), sycl::max(c - e, c - s));
+    drop = sycl::max(0.7071f * diagonal, side) * scale;
     return sycl::vec<float, 2>(gx, gy);
 }
 
@@ -52,10 +52,16 @@ inline float shape_cell(const float* source, int x, int y, Extent<2> const& exte
     (void)gradient(x, y, source, extent, k, slope, drop, curvature);
     const float c = source[y * extent.width() + x];
     const float falloff = slope > 0.0f ? 1.0f - 1.0f / (1.0f + sycl::pow(0.1f * slope, 0.7071f)) : 0.0f;
-    float change = falloff * sycl::fmin(-(g * curvature + slope), 0.0f) * pass_strength;
+    float change = falloff * sycl::min(-(g * curvature + slope), 0.0f) * pass_strength;
     if constexpr (Masked) change = change * mask_weight;
-    change = sycl::fmax(change, -drop);
+    change = sycl::max(change, -drop);
     return sycl::fma(change, ik, c);
+}
+
+// A finer level's cell rebuilt from its coarser level: the doubled value (its doubling sum
+// times 1/16) plus detail_scale times the cell's detail, in one fused multiply-add.
+inline float rebuild_cell(float doubling_sum, float detail, float detail_scale) {
+    return sycl::fma(doubling_sum, 0.0625f, detail_scale * detail);
 }
 
 // Final blend of one cell: the shaped value (negated back when the heights were negated)

@@ -1,6 +1,7 @@
 #include "thermal/shaper_level.hpp"
 
 #include "resampling/magic.hpp"
+#include "thermal/shaper_cell.hpp"
 
 #include <utility>
 
@@ -47,7 +48,7 @@ void LaplacianLevel::reconstruct_previous_level(Parameters const& parameters) {
         const int x = static_cast<int>(item[1]);
         const int cell = y * cols + x;
         const float sum = resampling::upsample_magic_sum(coarse, coarse_rows, coarse_cols, y, x);
-        out[cell] = sycl::fma(sum, 0.0625f, detail_scale * finer_detail[cell]);
+        out[cell] = rebuild_cell(sum, finer_detail[cell], detail_scale);
     });
 }
 

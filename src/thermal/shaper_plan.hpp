@@ -12,7 +12,7 @@ namespace thermal_shaper {
 
 struct LevelCount {
     float fraction;  // fractional part of the level-count argument
-    int count;       // ceil of it, saturated; 0 or less means a single level
+    int count;       // ceil of it; 0 or less means a single level
 };
 
 // x = log2(width * level_scale / height_scale); below 1 (or NaN) it is folded into [0, 1)
@@ -20,7 +20,10 @@ struct LevelCount {
 inline LevelCount level_count(int width, float level_scale, float height_scale) noexcept {
     float x = std::log2(static_cast<float>(width) * level_scale / height_scale);
     if (!(x >= 1.0f)) x = std::tanh(x - 1.0f) + 1.0f;
-    return {x - std::floor(x), checked_int(std::ceil(x))};
+    // A ceiling outside the 32-bit range (or NaN) gives no coarser level.
+    const float ceiling = std::ceil(x);
+    const bool in_range = ceiling >= -2147483648.0f && ceiling < 2147483648.0f;
+    return {x - std::floor(x), in_range ? static_cast<int>(ceiling) : 0};
 }
 
 // Levels a width x height grid holds while every level keeps at least 2 rows and 2 columns

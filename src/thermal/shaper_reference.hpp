@@ -1,12 +1,15 @@
-// Plain host loops of the thermal shaping passes, over the same per-cell arithmetic as the
-// device kernels: the yardstick the device passes are checked and measured against. Not part
-// of the library; tests and benchmarks include it.
+// Plain host loops of thermal shaping — the passes of one level and the whole operation — over
+// the same per-cell arithmetic as the device kernels: the yardstick the device path is checked
+// and measured against. Not part of the library; tests and benchmarks include it.
 #pragma once
 
+#include "resampling/magic_arithmetic.hpp"
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_extent.hpp"
+#include "thermal/shaper_parameters.hpp"
 #include "thermal/shaper_plan.hpp"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -45,6 +48,82 @@ inline void level_passes(std::vector<float>& heights, const float* mask, Extent<
         }
         heights.swap(scratch);
     }
+}
+
+// One pyramid level on the host: heights, detail (against its coarser level) and mask
+// (empty when there is none).
+struct Level {
+    Extent<2> extent;
+    std::vector<float> heights, detail, mask;
+};
+
+// The next coarser level of `fine`, filling the detail of `fine`.
+inline Level coarser_level(Level& fine) {
+    const int cols = fine.extent.width(), rows = fine.extent.height();
+    Level coarse{Extent<2>(cols / 2, rows / 2), {}, {}, {}};
+    const int coarse_cols = coarse.extent.width(), coarse_rows = coarse.extent.height();
+    const auto halve = [&](const std::vector<float>& src) {
+        std::vector<float> dst(static_cast<std::size_t>(coarse_cols) * coarse_rows);
+        for (int y = 0; y < coarse_rows; ++y)
+            for (int x = 0; x < coarse_cols; ++x)
+                dst[static_cast<std::size_t>(y * coarse_cols + x)] =
+                    resampling::downsample_magic_value(src.data(), rows, cols, y, x);
+        return dst;
+    };
+    coarse.heights = halve(fine.heights);
+    if (!fine.mask.empty()) coarse.mask = halve(fine.mask);
+    fine.detail.resize(fine.heights.size());
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            const int cell = y * cols + x;
+            fine.detail[cell] = resampling::laplacian_detail_value(
+                fine.heights[cell],
+                resampling::upsample_magic_sum(coarse.heights.data(), coarse_rows, coarse_cols, y, x));
+        }
+    }
+    return coarse;
+}
+
+// Rewrites the heights of `fine` from `coarse` and the detail of `fine`.
+inline void rebuild(Level& fine, const Level& coarse, float detail_scale) {
+    const int cols = fine.extent.width(), rows = fine.extent.height();
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            const int cell = y * cols + x;
+            const float sum = resampling::upsample_magic_sum(coarse.heights.data(), coarse.extent.height(),
+                                                             coarse.extent.width(), y, x);
+            fine.heights[cell] = rebuild_cell(sum, fine.detail[cell], detail_scale);
+        }
+    }
+}
+
+// The whole operation on host vectors, step by step: orientation, level count and depth cap,
+// pyramid, level weight, passes from the coarsest level with a rebuild after each, blend.
+// `mask` is empty when there is none.
+inline void shape(std::vector<float>& heights, const std::vector<float>& mask, const Parameters& p) {
+    const std::vector<float> input = heights;
+    const bool negated = !(p.strength < 0.0f);
+    const float strength = negated ? p.strength : -p.strength;
+
+    std::vector<Level> pyramid;  // finest first
+    pyramid.push_back(Level{Extent<2>(p.width, p.height), heights, {}, mask});
+    if (negated)
+        for (float& v : pyramid[0].heights) v = -v;
+
+    const LevelCount requested = level_count(p.width, p.level_scale, p.height_scale);
+    const int levels = pyramid_levels(requested.count, p.width, p.height);
+    for (int i = 1; i < levels; ++i) pyramid.push_back(coarser_level(pyramid.back()));
+    const float weight = level_weight(strength, levels);
+
+    for (int i = levels - 1; i >= 0; --i) {  // pyramid[i] has index levels - 1 - i
+        Level& level = pyramid[static_cast<std::size_t>(i)];
+        level_passes(level.heights, level.mask.empty() ? nullptr : level.mask.data(), level.extent, levels - 1 - i,
+                     requested.fraction, weight, strength, p.height_scale, p.world_size);
+        if (i > 0) rebuild(pyramid[static_cast<std::size_t>(i - 1)], level, p.detail_scale);
+    }
+
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        heights[i] = blend_cell(pyramid[0].heights[i], input[i], p.blend, negated);
 }
 
 }  // namespace thermal_shaper::reference

@@ -39,8 +39,8 @@ inline constexpr float window_transfer_rate = 0.14f;
 inline constexpr float weathering_factor = 0.0044f;
 inline constexpr float window_weathering_factor = 0.00264f;
 
-// max and min taken by value, with the semantics of sycl::max and sycl::min (the first
-// argument when the two are unordered): rows of cells then compile to branch-free selects.
+// max and min with the semantics of sycl::max and sycl::min (the first argument when the two are
+// unordered), taken by value so that they compile to single select instructions.
 inline float larger(float a, float b) { return a < b ? b : a; }
 inline float smaller(float a, float b) { return b < a ? b : a; }
 
@@ -136,7 +136,7 @@ inline Weathering level_weathering(const Parameters& p, int width) {
 // Amount weathered on a cell of slope s and curvature k (height units per cell) under `loose`,
 // before the weathering mask; factor is R.
 inline float weathered_amount(const Weathering& w, float factor, float slope, float curvature, float loose) {
-    // Evaluated whole and selected at the end, so that a row of cells runs without branches.
+    // Evaluated whole and selected at the end (no branch per cell).
     const float s = slope * w.inverse_scale;
     const float k = curvature * w.inverse_scale;
     const float one_minus_q = 1.0f - w.q;

@@ -68,6 +68,17 @@ TEST(ShaperGradient, DiagonalDropsWeighSeventyOneHundredths) {
     EXPECT_FLOAT_EQ(m.curvature, 1.0f - (0.14644662f * 2.0f));
 }
 
+TEST(ShaperGradient, CurvatureIsCentreAgainstWeightedNeighbourMean) {
+    // Equal neighbours: the side and corner weights sum to 1, leaving centre minus neighbour.
+    Patch even(3, 3, 0.5f);
+    even.at(1, 1) = 1.0f;
+    EXPECT_NEAR(measure(even, 1, 1, 2.0f).curvature, 1.0f, 1e-6f);
+    // Only the corners raised: four corner weights make sqrt 2 - 1.
+    Patch corners(3, 3, 0.0f);
+    corners.at(0, 0) = corners.at(0, 2) = corners.at(2, 0) = corners.at(2, 2) = 1.0f;
+    EXPECT_NEAR(measure(corners, 1, 1, 1.0f).curvature, -(std::sqrt(2.0f) - 1.0f), 1e-6f);
+}
+
 TEST(ShaperStep, PeakIsLoweredNeverBelowItsDrop) {
     Patch p(3, 3, 0.0f);
     p.at(1, 1) = 100.0f;  // a steep, lopsided peak: the change is limited to its drop

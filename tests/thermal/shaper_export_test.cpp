@@ -205,6 +205,44 @@ TEST_F(ShaperExport, SingleLevelMatchesPlainPasses) {
     }
 }
 
+// Whole pyramids against the plain host loops of the same steps: level order and indices,
+// level weights over the levels that exist (the requests below ask for more levels than
+// 403 x 344 and 37 x 23 hold), mask halving, detail scale, orientation and blend.
+TEST_F(ShaperExport, PyramidMatchesPlainLoops) {
+    struct Case {
+        int width, height;
+        float level_scale;  // level-count argument width * level_scale / height_scale
+        float strength;
+        bool mask;
+        float blend, detail_scale;
+    };
+    const Case cases[] = {
+        {403, 344, 0.05f, 0.8f, true, 0.7f, 1.1f},    // asks for 10 levels, 8 exist
+        {403, 344, 0.001f, -0.6f, false, 1.0f, 0.9f},  // 5 levels
+        {37, 23, 1.0f, 0.3f, true, 1.0f, 1.0f},        // asks for 11 levels, 4 exist; odd on every level
+    };
+    const std::vector<float> terrain_403 = shaper_test::read_floats(ORVO_DATA_DIR "/jacksboro-403x344.f32");
+    ASSERT_EQ(terrain_403.size(), 403u * 344u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " level_scale " << c.level_scale);
+        const std::vector<float> input = c.width == 403 ? terrain_403 : terrain(c.width, c.height);
+        std::vector<float> mask = c.mask ? ramp_mask(c.width, c.height) : std::vector<float>{};
+        ThermalShaperParameters p = parameters(c.width, c.height);
+        p.height_scale = 0.02f;
+        p.level_scale = c.level_scale;
+        p.strength = c.strength;
+        p.blend = c.blend;
+        p.detail_scale = c.detail_scale;
+
+        std::vector<float> expected = input;
+        thermal_shaper::reference::shape(expected, mask, thermal_shaper::from_host(p));
+        std::vector<float> heights = input;
+        ASSERT_EQ(run(cpu, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
+        EXPECT_NE(heights, input);
+        EXPECT_EQ(heights, expected);
+    }
+}
+
 TEST_F(ShaperExport, ZeroMaskStillRaisesSinks) {
     // Heights as they are (negative strength): the pit below all its neighbours rises, every
     // other cell keeps its height because the mask is 0 everywhere.

@@ -42,10 +42,13 @@ TEST(ShaperLevelCount, DegenerateArgumentsNeverMisbehave) {
     lc = level_count(100, 0.0f, 1.0f);
     EXPECT_EQ(lc.count, 0);
     EXPECT_EQ(lc.fraction, 0.0f);
-    // Infinite argument: the count saturates; the depth cap bounds it.
+    // Infinite or out-of-range argument: no coarser level.
     lc = level_count(100, 1.0f, 0.0f);
-    EXPECT_EQ(lc.count, std::numeric_limits<int>::max());
-    EXPECT_EQ(pyramid_levels(lc.count, 100, 100), max_level_count(100, 100));
+    EXPECT_EQ(lc.count, 0);
+    EXPECT_EQ(pyramid_levels(lc.count, 100, 100), 1);
+    // The largest count in range is kept; the depth cap bounds it.
+    lc = level_count(1 << 30, 1.0f, 1.0f);
+    EXPECT_EQ(lc.count, 30);
 }
 
 TEST(ShaperDepth, EveryLevelKeepsTwoRowsAndColumns) {

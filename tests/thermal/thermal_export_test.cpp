@@ -262,6 +262,16 @@ TEST_F(ThermalExport, AmountZeroGivesTheInputBack) {
     }
 }
 
+TEST_F(ThermalExport, FlatTerrainStaysAsItIs) {
+    const ThermalParameters p = pyramid_parameters();
+    const std::vector<float> flat(67 * 45, 5.0f);
+    const Result r = run(p, flat, nullptr, nullptr, 1.0f);
+    ASSERT_EQ(r.status, ORVO_STATUS_OK);
+    EXPECT_EQ(r.heights, flat);
+    EXPECT_EQ(r.loose, std::vector<float>(flat.size(), 0.0f));
+    EXPECT_EQ(r.weathered, std::vector<float>(flat.size(), 0.0f));
+}
+
 // Depths the grid cannot hold (world_size 0 asks for infinitely many levels, a two-row grid
 // for ten) end at the first level with a single row or column.
 TEST_F(ThermalExport, DeepRequestsStopAtTheSmallestLevel) {

@@ -27,7 +27,8 @@ struct nd_worker_hooks {
   // Runs this thread's share of groups in plain mode; after every item it checks fiber_mode and,
   // when set, calls nd_runner_item_done and moves on to the next group.
   void (*run_loop)(void* self, nd_exec_view* exec) = nullptr;
-  // Runs the item with the given linear local id of the group the loop is currently in.
+  // The start of the fiber of the item with the given linear local id of the group the loop is
+  // currently in: runs the item and ends with nd_item_done, never returning.
   void (*run_item)(void* self, std::size_t local_linear) = nullptr;
   std::size_t group_items = 1;     // work-items per group
   std::size_t sub_group_size = 1;  // work-items per sub-group (the last one may be shorter)
@@ -41,6 +42,11 @@ HOSTSYCL_API std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noex
 // group, or of the item's sub-group. Returns once every item of that scope that has not yet
 // returned from the kernel has reached a barrier of the same scope.
 HOSTSYCL_API void nd_barrier(nd_exec_view* exec, std::size_t item, bool sub_group_scope);
+
+// Ends the fiber of an item that has left the kernel: `error` holds the exception it threw, if any
+// (taken over and left empty). Switches to the group's next item and never returns, so the fiber's
+// frames are abandoned; they must hold nothing that needs destroying.
+[[noreturn]] HOSTSYCL_API void nd_item_done(nd_exec_view* exec, std::size_t item, std::exception_ptr* error) noexcept;
 
 // Called by the loop when the item running on the runner stack has returned while the group is in
 // fiber mode: waits for the group's other items, then resets plain mode for the next group.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -78,31 +79,75 @@ struct nd_schedule {
   std::atomic<bool> stop{false};  // a thread failed: the others take no further chunks
 };
 
+// Division by a band's local range L (2 <= L < 2^32) of positions below 2^32, exact, by one
+// multiplication with the rounded-up reciprocal ceil(2^64 / L).
+struct band_divider {
+  std::uint64_t m;
+  explicit band_divider(std::size_t l) : m(~std::uint64_t{0} / l + 1) {}
+  std::size_t quotient(std::size_t x) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(x) * m) >> 64);
+  }
+  // Whether the bands of a launch with local range l and global range g (in that dimension)
+  // can use it.
+  static bool fits(std::size_t l, std::size_t g) { return l >= 2 && l < (std::size_t{1} << 32) && g < (std::size_t{1} << 32); }
+};
+
 // One thread's part of a launch. Body is called with each nd_item; begin_chunk(c) and
 // end_chunk(c) bracket the groups of chunk c.
+//
+// Items run one at a time, each to its end (or to a barrier, see sycl/detail/fiber.hpp). In group
+// order a group's items run in the order of their linear local ids, one group after another. In
+// band order (1-D and 2-D launches that allow it), the groups of a chunk that share their group
+// ids but the last are a band, and the band's items run row by row across all its groups, so that
+// the innermost loop is one long counted loop over the band's width, as a range kernel's row is.
+// Which item of a group runs first does not change: when an item reaches a barrier, every item of
+// its group before it has run to its end and none after it has started, as in group order; that
+// group then completes in fiber mode and the rest of the band completes group by group.
 template <int D, typename Body>
 struct nd_worker {
   Body* body;
   nd_geometry<D> geo;
   nd_schedule* sched;
+  bool banded = false;  // band order (else group order)
   id<D> group{};
   id<D> base{};  // global id of the group's first item
 
   // Local ids by linear id, made on the first fiber-mode item (spares a division per item).
   std::vector<id<D>> local_ids;
 
-  static void run_item(void* self, std::size_t l) {
+  // In band order: position of the running item along the band's last dimension (in local-range
+  // units: group id * local range + local id), and whether group and base still have to be
+  // found from it for the group that entered fiber mode.
+  std::size_t cursor = 0;
+  bool locate_pending = false;
+
+  void locate_group() {
+    locate_pending = false;
+    group[D - 1] = cursor / geo.local[D - 1];
+    base[D - 1] = group[D - 1] * geo.local[D - 1] + geo.offset[D - 1];
+  }
+
+  // An item's fiber (see nd_worker_hooks::run_item): the kernel is called from the fiber's own
+  // first frame, so after a barrier the item returns through no frame but the kernel's.
+  [[noreturn]] static void run_item(void* self, std::size_t l) {
     auto& w = *static_cast<nd_worker*>(self);
-    if constexpr (D == 1) {
-      (*w.body)(nd_item<1>(&w.geo, id<1>(w.base[0] + l), id<1>(l), w.group, l));
-    } else {
-      if (w.local_ids.empty()) {
-        w.local_ids.resize(w.geo.group_items);
-        for (std::size_t k = 0; k < w.geo.group_items; ++k) w.local_ids[k] = delinearize(k, w.geo.local);
+    std::exception_ptr error;
+    try {
+      if (w.locate_pending) [[unlikely]] w.locate_group();
+      if constexpr (D == 1) {
+        (*w.body)(nd_item<1>(&w.geo, id<1>(w.base[0] + l), id<1>(l), w.group, l));
+      } else {
+        if (w.local_ids.empty()) [[unlikely]] {
+          w.local_ids.resize(w.geo.group_items);
+          for (std::size_t k = 0; k < w.geo.group_items; ++k) w.local_ids[k] = delinearize(k, w.geo.local);
+        }
+        const id<D> local = w.local_ids[l];
+        (*w.body)(nd_item<D>(&w.geo, w.base + local, local, w.group, l));
       }
-      const id<D> local = w.local_ids[l];
-      (*w.body)(nd_item<D>(&w.geo, w.base + local, local, w.group, l));
+    } catch (...) {
+      error = std::current_exception();
     }
+    nd_item_done(w.geo.exec, l, &error);
   }
 
   static void run_loop(void* self, nd_exec_view* ex) {
@@ -115,10 +160,24 @@ struct nd_worker {
       const std::size_t g0 = c * s.chunk;
       const std::size_t g1 = s.groups - g0 < s.chunk ? s.groups : g0 + s.chunk;
       w.body->begin_chunk(c);
-      // Group ids advance like an odometer (last dimension fastest) instead of being divided out.
       w.group = delinearize(g0, w.geo.groups);
+      if constexpr (D <= 2) {
+        if (w.banded) {
+          for (std::size_t g = g0; g < g1;) {
+            // The band: from group g to the end of its row of groups or of the chunk.
+            const std::size_t row_end = g - w.group[D - 1] + w.geo.groups[D - 1];
+            const std::size_t g_end = row_end < g1 ? row_end : g1;
+            w.run_band(ex, w.group[D - 1], w.group[D - 1] + (g_end - g));
+            g = g_end;
+            if (g < g1) w.group = delinearize(g, w.geo.groups);
+          }
+          w.body->end_chunk(c);
+          continue;
+        }
+      }
+      // Group ids advance like an odometer (last dimension fastest) instead of being divided out.
       for (std::size_t g = g0; g < g1; ++g) {
-        w.run_group(ex);
+        w.run_group(ex, 0);
         for (int d = D - 1; d >= 0; --d) {
           if (++w.group[d] < w.geo.groups[d]) break;
           w.group[d] = 0;
@@ -128,23 +187,24 @@ struct nd_worker {
     }
   }
 
-  // The items of the current group in the order of their linear local ids. When an item reached a barrier,
-  // the group went on in fiber mode: the item on this stack has just returned, so it waits for
-  // the others and the group is complete.
+  // The items of the current group from linear local id `first` (a multiple of the last
+  // dimension's local range) on, in the order of their linear local ids. When an item reached a
+  // barrier, the group went on in fiber mode: the item on this stack has just returned, so it waits
+  // for the others and the group is complete.
   // For a kernel that calls nothing opaque (so reaches no barrier), fiber_mode cannot change
   // within a row: the check moves out of the row loop (loop unswitching), which then vectorises
   // like a range kernel's row.
-  HOSTSYCL_ND_VECTORIZE void run_group(nd_exec_view* ex) {
+  HOSTSYCL_ND_VECTORIZE void run_group(nd_exec_view* ex, std::size_t first) {
     for (int d = 0; d < D; ++d) base[d] = group[d] * geo.local[d] + geo.offset[d];
     const range<D> L = geo.local;
     if constexpr (D == 1) {
-      for (std::size_t x = 0; x < L[0]; ++x) {
+      for (std::size_t x = first; x < L[0]; ++x) {
         (*body)(nd_item<1>(&geo, id<1>(base[0] + x), id<1>(x), group, x));
         if (ex->fiber_mode) return nd_runner_item_done(ex);
       }
     } else if constexpr (D == 2) {
-      std::size_t l = 0;
-      for (std::size_t y = 0; y < L[0]; ++y)
+      std::size_t l = first;
+      for (std::size_t y = first / L[1]; y < L[0]; ++y)
         for (std::size_t x = 0; x < L[1]; ++x, ++l) {
           (*body)(nd_item<2>(&geo, id<2>(base[0] + y, base[1] + x), id<2>(y, x), group, l));
           if (ex->fiber_mode) return nd_runner_item_done(ex);
@@ -159,7 +219,71 @@ struct nd_worker {
           }
     }
   }
+
+  // The band of groups [gx0, gx1) along the last dimension (the other group ids are those of
+  // `group`), in band order. Each item's group and local ids are divided out of its position with
+  // a multiplication, which the compiler drops for a kernel that does not read them; so does it
+  // with the position stored for locate_group, leaving a loop like a range kernel's row.
+  HOSTSYCL_ND_VECTORIZE void run_band(nd_exec_view* ex, std::size_t gx0, std::size_t gx1) {
+    const std::size_t L = geo.local[D - 1];
+    const std::size_t off = geo.offset[D - 1];
+    const band_divider div(L);
+    if constexpr (D == 1) {
+      const std::size_t end = gx1 * L;
+      for (std::size_t x = gx0 * L; x < end;) {
+        locate_pending = true;
+        for (; x < end; ++x) {
+          cursor = x;
+          const std::size_t gx = div.quotient(x), lx = x - gx * L;
+          (*body)(nd_item<1>(&geo, id<1>(x + off), id<1>(lx), id<1>(gx), lx));
+          if (ex->fiber_mode) [[unlikely]] break;
+        }
+        if (x < end) {
+          // The item's group ran in fiber mode; the groups after it have not started.
+          nd_runner_item_done(ex);
+          x = (div.quotient(x) + 1) * L;
+        }
+      }
+      locate_pending = false;
+    } else {
+      const std::size_t L0 = geo.local[0];
+      const std::size_t gy = group[0];
+      base[0] = gy * L0 + geo.offset[0];
+      locate_pending = true;
+      for (std::size_t ly = 0; ly < L0; ++ly) {
+        const std::size_t row = base[0] + ly;
+        for (std::size_t x = gx0 * L; x < gx1 * L; ++x) {
+          cursor = x;
+          const std::size_t gx = div.quotient(x), lx = x - gx * L;
+          (*body)(nd_item<2>(&geo, id<2>(row, x + off), id<2>(ly, lx), id<2>(gy, gx), ly * L + lx));
+          if (ex->fiber_mode) [[unlikely]] return finish_band(ex, gx0, gx1, ly, gx);
+        }
+      }
+      locate_pending = false;
+    }
+  }
+
+  // Group gf of the band reached a barrier in row ly: it completes in fiber mode, then every other
+  // group of the band completes in group order from its first row not yet run.
+  void finish_band(nd_exec_view* ex, std::size_t gx0, std::size_t gx1, std::size_t ly, std::size_t gf) {
+    nd_runner_item_done(ex);
+    locate_pending = false;
+    const std::size_t L = geo.local[1];
+    for (std::size_t gx = gx0; gx < gx1; ++gx) {
+      if (gx == gf) continue;
+      group[1] = gx;
+      run_group(ex, (gx < gf ? ly + 1 : ly) * L);
+    }
+  }
 };
+
+// Bodies that let items of different groups interleave (each item still runs to its end or to a
+// barrier before the next starts) say so with `static constexpr bool any_item_order = true`.
+template <typename Body>
+constexpr bool allows_band_order() {
+  if constexpr (requires { Body::any_item_order; }) return Body::any_item_order;
+  else return false;
+}
 
 // Runs an nd-range launch. make_body() is called once on every thread, while the thread's local
 // scratch is the binding arena, and returns that thread's Body (holding its copy of the kernel).
@@ -196,7 +320,10 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
       auto body = make_body();
       nd_set_binding_arena(nullptr);
       using body_t = decltype(body);
-      nd_worker<D, body_t> w{&body, geo, &sched, {}, {}, {}};
+      // Band order only where no work-group local memory is shared by the items of a group.
+      const bool banded = allows_band_order<body_t>() && local_bytes == 0 &&
+                          band_divider::fits(geo.local[D - 1], geo.global[D - 1]);
+      nd_worker<D, body_t> w{&body, geo, &sched, banded, {}, {}, {}, 0, false};
       nd_worker_hooks hooks;
       hooks.self = &w;
       hooks.run_loop = &nd_worker<D, body_t>::run_loop;
@@ -228,6 +355,7 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
 
 template <typename Kernel, int D>
 struct nd_plain_body {
+  static constexpr bool any_item_order = true;
   Kernel k;
   void operator()(const nd_item<D>& it) { k(it); }
   void begin_chunk(std::size_t) {}
