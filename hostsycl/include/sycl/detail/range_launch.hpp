@@ -17,8 +17,15 @@
 
 namespace sycl::detail {
 
-// Ranges with fewer items run on the calling thread without opening a parallel region.
+// Ranges with fewer items run on the calling thread without opening a parallel region. Grid
+// kernels (2-D and 3-D) do a cell's worth of work per item, so small grids are cheaper serial
+// than a fork and join. One-dimensional kernels are usually over lines, particles or
+// triangles, with much more work per item: they go parallel from far fewer items.
 inline constexpr std::size_t serial_range_threshold = 16384;
+inline constexpr std::size_t serial_range_threshold_1d = 256;
+
+template <int D>
+inline constexpr std::size_t serial_threshold_for = D == 1 ? serial_range_threshold_1d : serial_range_threshold;
 
 template <int D, typename Kernel>
 inline void invoke_item(const Kernel& k, const id<D>& i, const range<D>& r) {
@@ -28,10 +35,12 @@ inline void invoke_item(const Kernel& k, const id<D>& i, const range<D>& r) {
     k(i);
 }
 
+#if !defined(HOSTSYCL_VECTORIZE)
 #if defined(__GNUC__) && !defined(__clang__)
 #define HOSTSYCL_VECTORIZE __attribute__((optimize("vect-cost-model=dynamic")))
 #else
 #define HOSTSYCL_VECTORIZE
+#endif
 #endif
 
 // Runs the items with linear positions [begin, end) of r.
@@ -64,7 +73,7 @@ template <int D, typename Kernel>
 void launch_range(const range<D>& r, const Kernel& k) {
   const std::size_t total = r.size();
   if (total == 0) return;
-  if (total < serial_range_threshold || omp_in_parallel() || omp_get_max_threads() == 1) {
+  if (total < serial_threshold_for<D> || omp_in_parallel() || omp_get_max_threads() == 1) {
     run_span<D>(k, r, 0, total);
     return;
   }
