@@ -1,6 +1,8 @@
 # Arithmetic must follow the written order of operations: no contraction into
 # fused multiply-adds (those are written out explicitly) and no fast-math.
-add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+# -fno-math-errno changes no result (nothing reads errno); it lets sqrt compile to the
+# instruction alone. It must come after -fno-fast-math, which would switch errno back on.
+add_compile_options(-ffp-contract=off -fno-fast-math -fno-math-errno -Wall -Wextra)
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT ORVO_BASELINE_X86_64)
   add_compile_options(-march=x86-64-v3)

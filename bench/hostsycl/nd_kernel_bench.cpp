@@ -7,6 +7,7 @@
 //                        barrier;
 //   - NdRangeTile:       an nd-range kernel that loads its group's tile (and halo) into local
 //                        memory, passes a barrier, and reads the nine cells from the tile.
+// BarrierOnly is the executor's own cost of one barrier per item, with next to no arithmetic.
 // Arguments: N, then the group side. N = 512 keeps the grids in cache (the costs of the execution
 // itself show), N = 2048 does not (the order in which memory is visited shows as well).
 // And a light 1-D kernel (y = a x + y) as a range kernel and as nd-range kernels with small groups,

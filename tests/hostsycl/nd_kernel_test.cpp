@@ -184,6 +184,67 @@ TEST_F(NdKernel, ItemsThatReturnDoNotHoldTheBarrier) {
   }
 }
 
+// Without local memory, the items of neighbouring groups run interleaved row by row; a group
+// that reaches a barrier part-way (its first row, or its first items in 1-D, return early) must
+// still see its items pass the barrier together, every other group must finish exactly once,
+// and every item must see its own ids. Only groups 1, 4, 7, ... pass the barrier. The barrier
+// orders plain global-memory writes: each item reads the value its right-hand neighbour in the
+// group (which runs after it) wrote before the barrier.
+TEST_F(NdKernel, BarrierInSomeGroupsOfInterleavedGroups) {
+  struct Case {
+    sycl::range<2> global, local;
+  };
+  // 1-D launches are the 2-D ones with a single row.
+  for (const Case& c : {Case{{8, 96}, {4, 8}}, Case{{1, 512}, {1, 8}}, Case{{6, 40}, {3, 4}}}) {
+    const std::size_t n = c.global.size(), W = c.global[1], L0 = c.local[0], L1 = c.local[1];
+    std::vector<long> data(n, -1), out(n, -1);
+    std::vector<int> visits(n, 0), bad(n, 0);
+    long* d = data.data();
+    long* o = out.data();
+    int* v = visits.data();
+    int* b = bad.data();
+    auto kernel_body = [=](std::size_t gy, std::size_t gx, std::size_t ly, std::size_t lx, std::size_t lin,
+                           std::size_t grp, bool ids_ok, auto barrier) {
+      const std::size_t g = gy * W + gx;
+      v[g] += 1;
+      if (!ids_ok || gy / L0 * (W / L1) + gx / L1 != grp || gy % L0 != ly || gx % L1 != lx ||
+          lin != ly * L1 + lx)
+        b[g] = 1;
+      d[g] = static_cast<long>(g) * 7;
+      if ((gx / L1) % 3 != 1) return;
+      if (L0 > 1 ? ly == 0 : lx < 2) return;  // these items return before the group's barrier
+      barrier();
+      const std::size_t right = gy * W + (gx - lx) + (lx + 1 == L1 ? (L0 > 1 ? 0 : 2) : lx + 1);
+      o[g] = d[right];
+    };
+    sycl::queue q;
+    if (L0 == 1) {
+      q.parallel_for(sycl::nd_range<1>(W, L1), [=](sycl::nd_item<1> it) {
+        kernel_body(0, it.get_global_id(0), 0, it.get_local_id(0), it.get_local_linear_id(),
+                    it.get_group_linear_id(), it.get_group(0) * L1 + it.get_local_id(0) == it.get_global_id(0),
+                    [&] { it.barrier(); });
+      });
+    } else {
+      q.parallel_for(sycl::nd_range<2>(c.global, c.local), [=](sycl::nd_item<2> it) {
+        const bool ok = it.get_group(0) * L0 + it.get_local_id(0) == it.get_global_id(0) &&
+                        it.get_group(1) * L1 + it.get_local_id(1) == it.get_global_id(1);
+        kernel_body(it.get_global_id(0), it.get_global_id(1), it.get_local_id(0), it.get_local_id(1),
+                    it.get_local_linear_id(), it.get_group_linear_id(), ok,
+                    [&] { sycl::group_barrier(it.get_group()); });
+      });
+    }
+    q.wait_and_throw();
+    for (std::size_t g = 0; g < n; ++g) {
+      const std::size_t gy = g / W, gx = g % W, ly = gy % L0, lx = gx % L1;
+      ASSERT_EQ(visits[g], 1) << "item " << g << " of " << c.global[0] << "x" << W;
+      ASSERT_EQ(bad[g], 0) << "item " << g << " of " << c.global[0] << "x" << W;
+      const bool passes = (gx / L1) % 3 == 1 && !(L0 > 1 ? ly == 0 : lx < 2);
+      const std::size_t right = gy * W + (gx - lx) + (lx + 1 == L1 ? (L0 > 1 ? 0 : 2) : lx + 1);
+      ASSERT_EQ(out[g], passes ? static_cast<long>(right) * 7 : -1) << "item " << g << " of " << c.global[0] << "x" << W;
+    }
+  }
+}
+
 struct alignas(256) Particle {
   float pos[2];
   float water;

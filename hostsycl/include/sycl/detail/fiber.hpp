@@ -25,7 +25,7 @@ struct nd_exec_view {
 struct nd_worker_hooks {
   void* self = nullptr;
   // Runs this thread's share of groups in plain mode; after every item it checks fiber_mode and,
-  // when set, calls nd_runner_item_done and moves on to the next group.
+  // when set, calls nd_runner_item_done and goes on with the items it has not yet run.
   void (*run_loop)(void* self, nd_exec_view* exec) = nullptr;
   // The start of the fiber of the item with the given linear local id of the group the loop is
   // currently in: runs the item and ends with nd_item_done, never returning.

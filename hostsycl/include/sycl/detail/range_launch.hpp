@@ -43,10 +43,22 @@ inline void invoke_item(const Kernel& k, const id<D>& i, const range<D>& r) {
 #endif
 #endif
 
+// Work items of a range kernel are unordered: a dependence between two of them would be a data
+// race. The row loops say so, so that grids reached through pointers captured by the kernel do
+// not need run-time overlap checks before they vectorise.
+#if defined(__clang__)
+#define HOSTSYCL_INDEPENDENT_ITEMS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define HOSTSYCL_INDEPENDENT_ITEMS _Pragma("GCC ivdep")
+#else
+#define HOSTSYCL_INDEPENDENT_ITEMS
+#endif
+
 // Runs the items with linear positions [begin, end) of r.
 template <int D, typename Kernel>
 HOSTSYCL_VECTORIZE void run_span(const Kernel& k, const range<D>& r, std::size_t begin, std::size_t end) {
   if constexpr (D == 1) {
+    HOSTSYCL_INDEPENDENT_ITEMS
     for (std::size_t x = begin; x < end; ++x) invoke_item<1>(k, id<1>(x), r);
   } else {
     const std::size_t width = r[D - 1];
@@ -56,10 +68,12 @@ HOSTSYCL_VECTORIZE void run_span(const Kernel& k, const range<D>& r, std::size_t
     while (left > 0) {
       const std::size_t x_end = (left < width - x) ? x + left : width;
       if constexpr (D == 2) {
+        HOSTSYCL_INDEPENDENT_ITEMS
         for (std::size_t c = x; c < x_end; ++c) invoke_item<2>(k, id<2>(row, c), r);
       } else {
         const std::size_t z = row / r[1];
         const std::size_t y = row % r[1];
+        HOSTSYCL_INDEPENDENT_ITEMS
         for (std::size_t c = x; c < x_end; ++c) invoke_item<3>(k, id<3>(z, y, c), r);
       }
       left -= x_end - x;
