@@ -1,11 +1,7 @@
-// The real shared library as a host loads it (dlopen), and host callbacks made of plain
-// functions that record every call in order.
+// ThermalShaper_Process as a host reaches it: through the deliverable loaded with dlopen.
 #pragma once
 
-#include <orvo.h>
-
-#include <string>
-#include <vector>
+#include "host_library.hpp"
 
 namespace shaper_test {
 
@@ -15,14 +11,11 @@ struct Library {
     decltype(&::ThermalShaper_Process) process;
 };
 
-// Loaded once per process; fails the test when the library or a symbol is missing.
+// Loaded once per process; throws when the library or a symbol is missing.
 const Library& library();
 
-// "progress 0", "cancel?", "info <text>", "error <text>", "reserved <bytes>", "released <bytes>".
-std::vector<std::string>& recorded();
-HostCallbacks recording_callbacks();
-
-// A host file of 32-bit floats read whole (the bundled terrain).
-std::vector<float> read_floats(const std::string& path);
+using test_host::read_floats;
+using test_host::recorded;
+using test_host::recording_callbacks;
 
 }  // namespace shaper_test

@@ -1,11 +1,7 @@
-// The real shared library as a host loads it (dlopen), and host callbacks made of plain
-// functions that record every call in order.
+// ThermalSimulation as a host reaches it: through the deliverable loaded with dlopen.
 #pragma once
 
-#include <orvo.h>
-
-#include <string>
-#include <vector>
+#include "host_library.hpp"
 
 namespace thermal_test {
 
@@ -18,11 +14,8 @@ struct Library {
 // Loaded once per process; throws when the library or a symbol is missing.
 const Library& library();
 
-// "progress <percent>", "cancel?", "info <text>", "error <text>", "reserved <bytes>",
-// "released <bytes>", in the order of the calls.
-std::vector<std::string>& recorded();
-// The host answers true to the n-th cancel_requested call from now (0: never).
-void cancel_at_call(int n);
-HostCallbacks recording_callbacks();
+using test_host::cancel_at_call;
+using test_host::recorded;
+using test_host::recording_callbacks;
 
 }  // namespace thermal_test

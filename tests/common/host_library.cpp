@@ -1,0 +1,70 @@
+#include "host_library.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace test_host {
+namespace {
+
+std::vector<std::string> events;
+int cancel_countdown = 0;
+
+void on_progress(double percent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "progress %g", percent);
+    events.emplace_back(text);
+}
+bool on_cancel() {
+    events.emplace_back("cancel?");
+    return cancel_countdown > 0 && --cancel_countdown == 0;
+}
+void on_info(const char* text) { events.push_back(std::string("info ") + text); }
+void on_reserved3() { events.emplace_back("reserved3"); }
+void on_error(const char* text) { events.push_back(std::string("error ") + text); }
+void on_reserved(size_t bytes) { events.push_back("reserved " + std::to_string(bytes)); }
+void on_released(size_t bytes) { events.push_back("released " + std::to_string(bytes)); }
+int on_reserved7() {
+    events.emplace_back("reserved7");
+    return 0;
+}
+
+void* library_handle() {
+    static void* const handle = [] {
+        void* h = dlopen(ORVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+        return h;
+    }();
+    return handle;
+}
+
+}  // namespace
+
+void* export_address(const char* name) {
+    void* address = dlsym(library_handle(), name);
+    if (address == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+    return address;
+}
+
+std::vector<std::string>& recorded() { return events; }
+
+void cancel_at_call(int n) { cancel_countdown = n; }
+
+HostCallbacks recording_callbacks() {
+    return HostCallbacks{&on_progress, &on_cancel,   &on_info,     &on_reserved3,
+                         &on_error,    &on_reserved, &on_released, &on_reserved7};
+}
+
+std::vector<float> read_floats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    const std::streamsize bytes = in.tellg();
+    std::vector<float> values(static_cast<std::size_t>(bytes) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+    return values;
+}
+
+}  // namespace test_host
