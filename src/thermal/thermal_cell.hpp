@@ -151,11 +151,12 @@ inline float weathered_amount(const Weathering& w, float factor, float slope, fl
 // Drift vector of a window iteration: zero below half the talus slope, t = c / s' up to the
 // talus slope and (c / s')^3 above it, times the gradient.
 inline sycl::vec<float, 2> drift(const Weathering& w, const SlopeCurvature& sc) {
+    // Evaluated whole and selected at the end (no branch per cell).
     const float s = sc.slope * w.inverse_scale;
-    if (!(s > 0.5f * w.talus)) return sycl::vec<float, 2>(0.0f, 0.0f);
-    float t = w.talus / s;
-    if (s > w.talus) t = t * t * t;
-    return sycl::vec<float, 2>(t * sc.gx, t * sc.gy);
+    const float ratio = w.talus / s;
+    const float t = s > w.talus ? ratio * ratio * ratio : ratio;
+    const bool moves = s > 0.5f * w.talus;
+    return sycl::vec<float, 2>(moves ? t * sc.gx : 0.0f, moves ? t * sc.gy : 0.0f);
 }
 
 // Outflow capacity of an ordinary iteration: the weighted drops towards the in-grid neighbours,
@@ -189,9 +190,7 @@ inline float outflow(const Read& heights, index_t y, index_t x, index_t rows, in
 // Outflow capacity of a window iteration: every drop biased by the cell's own drift; the
 // border ring sheds nothing.
 template <class Read>
-inline float window_outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns,
-                            float drift_x, float drift_y) {
-    if (!is_interior(y, x, rows, columns)) return 0.0f;
+inline float interior_window_outflow(const Read& heights, index_t y, index_t x, float drift_x, float drift_y) {
     const float hc = heights(y, x);
     float sum = 0.0f;
 #pragma GCC unroll 8
@@ -201,6 +200,13 @@ inline float window_outflow(const Read& heights, index_t y, index_t x, index_t r
         sum += o.weight * larger(d, 0.0f);
     }
     return sum;
+}
+
+template <class Read>
+inline float window_outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns,
+                            float drift_x, float drift_y) {
+    if (!is_interior(y, x, rows, columns)) return 0.0f;
+    return interior_window_outflow(heights, y, x, drift_x, drift_y);
 }
 
 // What an interior cell receives from the neighbours that shed towards it (ordinary iteration):
@@ -234,9 +240,8 @@ inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose
 // The same for a window iteration: no talus test, and each drop biased by the shedding
 // neighbour's drift towards this cell.
 template <class ReadH, class ReadL, class ReadO, class ReadD>
-inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow, const ReadD& drift_x,
-                           const ReadD& drift_y, index_t y, index_t x, index_t rows, index_t columns) {
-    if (!is_interior(y, x, rows, columns)) return 0.0f;
+inline float interior_window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow,
+                                    const ReadD& drift_x, const ReadD& drift_y, index_t y, index_t x) {
     const float hc = heights(y, x);
     float sum = 0.0f;
 #pragma GCC unroll 8
@@ -244,13 +249,22 @@ inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO
         const index_t ny = y + o.dy;
         const index_t nx = x + o.dx;
         const float out = outflow(ny, nx);
-        if (!(out > 0.0f)) continue;
+        // Without branches, as in interior_inflow.
+        const bool sheds = out > 0.0f;
         // This cell's offset from the neighbour is the opposite of the neighbour's offset.
         const float d = ((heights(ny, nx) - hc) + static_cast<float>(-o.dx) * drift_x(ny, nx)) +
                         static_cast<float>(-o.dy) * drift_y(ny, nx);
-        sum += o.weight * larger(d, 0.0f) * smaller(loose(ny, nx), out) / out;
+        const float share = o.weight * larger(d, 0.0f) * smaller(loose(ny, nx), out) / (sheds ? out : 1.0f);
+        sum += sheds ? share : 0.0f;
     }
     return sum;
+}
+
+template <class ReadH, class ReadL, class ReadO, class ReadD>
+inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow, const ReadD& drift_x,
+                           const ReadD& drift_y, index_t y, index_t x, index_t rows, index_t columns) {
+    if (!is_interior(y, x, rows, columns)) return 0.0f;
+    return interior_window_inflow(heights, loose, outflow, drift_x, drift_y, y, x);
 }
 
 // What the outflow kernels write to next_loose: minus what the cell can shed.

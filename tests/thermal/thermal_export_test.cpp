@@ -337,12 +337,16 @@ TEST(ThermalExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor)
     const sycl::device device = sycl::device::get_devices(sycl::info::device_type::gpu).at(0);
     sycl::queue q(device, sycl::property_list{sycl::property::queue::in_order{}});
     ThermalParameters p = pyramid_parameters();
+    // Graphics processors run the kernels with one work item per cell, the host processor one per
+    // row: both must give the plain loops' bits, masks included.
     p.use_loss_mask = 1;
+    p.use_weathering_mask = 1;
     std::vector<float> lmask = ramp(67, 45, 1.0f);
+    std::vector<float> wmask = ramp(67, 45, 0.5f);
     std::vector<float> h = terrain(67, 45), l(h.size()), w(h.size());
-    EXPECT_EQ(library().simulate(&q, h.data(), l.data(), w.data(), nullptr, lmask.data(), &p, nullptr),
+    EXPECT_EQ(library().simulate(&q, h.data(), l.data(), w.data(), wmask.data(), lmask.data(), &p, nullptr),
               ORVO_STATUS_OK);
-    const Result ref = reference(p, terrain(67, 45), nullptr, lmask.data());
+    const Result ref = reference(p, terrain(67, 45), wmask.data(), lmask.data());
     EXPECT_EQ(h, ref.heights);
     EXPECT_EQ(l, ref.loose);
     EXPECT_EQ(w, ref.weathered);

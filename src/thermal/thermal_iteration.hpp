@@ -1,0 +1,32 @@
+// One weathering iteration's kernels on a level, in two forms: one work item per cell (the
+// form for graphics processors and other devices), and one work item per row for the host
+// processor, whose rows run as loops the compiler vectorises. Both compute the same bits.
+#pragma once
+
+#include "thermal/thermal_cell.hpp"
+#include "thermal/thermal_level.hpp"
+
+#include <sycl/sycl.hpp>
+
+namespace thermal {
+
+// What the kernels of one iteration read besides the level's own grids.
+struct IterationInputs {
+    Weathering w;
+    float talus_drop;
+    float transit_loss;
+    bool weathering_mask_on;
+    bool loss_mask_on;
+    index_t rows;
+    index_t columns;
+    // Scratch grids of the level's size: the slope of ordinary iterations, the drift of window ones.
+    sycl::buffer<float, 2>& slope;
+    sycl::buffer<float, 2>& drift_x;
+    sycl::buffer<float, 2>& drift_y;
+};
+
+// Submits kernels 1 to 3 (ordinary) or 4 to 6 (window) of one iteration.
+void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window);
+void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window);
+
+}  // namespace thermal
