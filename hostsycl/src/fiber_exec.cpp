@@ -120,7 +120,7 @@ __attribute__((noinline)) void forget_stale_frames(const void* bottom) {
 }
 #endif
 
-inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
+[[maybe_unused]] inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
   return item == ex->runner_item ? 0 : 1 + item;
 }
 

@@ -46,9 +46,9 @@ inline void invoke_item(const Kernel& k, const id<D>& i, const range<D>& r) {
 // Work items of a range kernel are unordered: a dependence between two of them would be a data
 // race. The row loops say so, so that grids reached through pointers captured by the kernel do
 // not need run-time overlap checks before they vectorise.
-#if defined(__clang__)
-#define HOSTSYCL_INDEPENDENT_ITEMS _Pragma("clang loop vectorize(assume_safety)")
-#elif defined(__GNUC__)
+// (Clang's equivalent also forces vectorisation and warns wherever a kernel cannot be vectorised,
+// so Clang keeps its own run-time checks.)
+#if defined(__GNUC__) && !defined(__clang__)
 #define HOSTSYCL_INDEPENDENT_ITEMS _Pragma("GCC ivdep")
 #else
 #define HOSTSYCL_INDEPENDENT_ITEMS
