@@ -10,8 +10,8 @@
 
 namespace thermal {
 
-// What the kernels of one iteration read besides the level's own grids.
-struct IterationInputs {
+// The values the kernels of one iteration copy, besides the level's own grids.
+struct IterationValues {
     Weathering w;
     float talus_drop;
     float transit_loss;
@@ -19,6 +19,11 @@ struct IterationInputs {
     bool loss_mask_on;
     index_t rows;
     index_t columns;
+};
+
+// What the kernels of one iteration read besides the level's own grids.
+struct IterationInputs {
+    IterationValues values;
     // Scratch grids of the level's size: the slope of ordinary iterations, the drift of window ones.
     sycl::buffer<float, 2>& slope;
     sycl::buffer<float, 2>& drift_x;

@@ -32,8 +32,10 @@ void Thermal::simulation(float n, LaplacianLevel& level, int level_index, float 
             w.talus = 0.0f;
             talus_drop = 0.0f;
         }
-        const IterationInputs inputs{w,       talus_drop, transit_loss, weathering_mask_on, loss_mask_on,
-                                     rows,    columns,    slope,        drift_x,            drift_y};
+        const IterationInputs inputs{{w, talus_drop, transit_loss, weathering_mask_on, loss_mask_on, rows, columns},
+                                     slope,
+                                     drift_x,
+                                     drift_y};
         if (on_rows)
             submit_iteration_on_rows(queue, level, inputs, window);
         else

@@ -19,16 +19,7 @@ Reader(const Accessor&) -> Reader<Accessor>;
 }  // namespace
 
 void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window) {
-    const Weathering w = in.w;
-    const float talus_drop = in.talus_drop;
-    const float transit_loss = in.transit_loss;
-    const bool weathering_mask_on = in.weathering_mask_on;
-    const bool loss_mask_on = in.loss_mask_on;
-    const index_t rows = in.rows;
-    const index_t columns = in.columns;
-    sycl::buffer<float, 2>& slope = in.slope;
-    sycl::buffer<float, 2>& drift_x = in.drift_x;
-    sycl::buffer<float, 2>& drift_y = in.drift_y;
+    const IterationValues iv = in.values;  // copied into the kernels
     if (!window) {
         // 1: weathering, and the slope for the outflow and transfer.
         queue.submit([&](sycl::handler& cgh) {
@@ -36,14 +27,14 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
             sycl::accessor mask(level.weathering_mask, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_write);
             sycl::accessor weathered(level.weathered, cgh, sycl::read_write);
-            sycl::accessor slope_out(slope, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor slope_out(in.slope, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(level.range, [=](sycl::item<2> item) {
                 float s, k;
                 sycl::vec<float, 2> gradient;
                 find_slope_and_curvature(item, heights, s, k, gradient);
                 slope_out[item] = s;
-                float amount = weathered_amount(w, weathering_factor, s, k, loose[item]);
-                if (weathering_mask_on) amount = amount * mask[item];
+                float amount = weathered_amount(iv.w, weathering_factor, s, k, loose[item]);
+                if (iv.weathering_mask_on) amount = amount * mask[item];
                 loose[item] += amount;
                 weathered[item] += amount;
             });
@@ -52,13 +43,13 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor slope_in(slope, cgh, sycl::read_only);
+            sycl::accessor slope_in(in.slope, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(level.range, [=](sycl::item<2> item) {
                 const index_t y = static_cast<index_t>(item[0]);
                 const index_t x = static_cast<index_t>(item[1]);
-                const float d = outflow(Reader{heights}, y, x, rows, columns, slope_in[item], talus_drop);
+                const float d = outflow(Reader{heights}, y, x, iv.rows, iv.columns, slope_in[item], iv.talus_drop);
                 out[item] = d;
                 next_loose[item] = shed(loose[item], d);
             });
@@ -67,7 +58,7 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor slope_in(slope, cgh, sycl::read_only);
+            sycl::accessor slope_in(in.slope, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::read_only);
             sycl::accessor mask(level.loss_mask, cgh, sycl::read_only);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::read_write);
@@ -75,9 +66,9 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
             cgh.parallel_for(level.range, [=](sycl::item<2> item) {
                 const index_t y = static_cast<index_t>(item[0]);
                 const index_t x = static_cast<index_t>(item[1]);
-                const float in = inflow(Reader{heights}, Reader{slope_in}, Reader{loose}, Reader{out}, y, x, rows,
-                                        columns, talus_drop);
-                const float keep = kept_fraction(transit_loss, loss_mask_on ? mask[item] : 1.0f);
+                const float in = inflow(Reader{heights}, Reader{slope_in}, Reader{loose}, Reader{out}, y, x, iv.rows,
+                                        iv.columns, iv.talus_drop);
+                const float keep = kept_fraction(iv.transit_loss, iv.loss_mask_on ? mask[item] : 1.0f);
                 const Transferred t =
                     transfer(heights[item], loose[item], next_loose[item], in, keep, transfer_rate);
                 next_heights[item] = t.height;
@@ -91,17 +82,17 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
             sycl::accessor mask(level.weathering_mask, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_write);
             sycl::accessor weathered(level.weathered, cgh, sycl::read_write);
-            sycl::accessor dx_out(drift_x, cgh, sycl::write_only, sycl::no_init);
-            sycl::accessor dy_out(drift_y, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor dx_out(in.drift_x, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor dy_out(in.drift_y, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(level.range, [=](sycl::item<2> item) {
                 float s, k;
                 sycl::vec<float, 2> gradient;
                 find_slope_and_curvature(item, heights, s, k, gradient);
-                const sycl::vec<float, 2> v = drift(w, SlopeCurvature{s, k, gradient[0], gradient[1]});
+                const sycl::vec<float, 2> v = drift(iv.w, SlopeCurvature{s, k, gradient[0], gradient[1]});
                 dx_out[item] = v[0];
                 dy_out[item] = v[1];
-                float amount = weathered_amount(w, window_weathering_factor, s, k, loose[item]);
-                if (weathering_mask_on) amount = amount * mask[item];
+                float amount = weathered_amount(iv.w, window_weathering_factor, s, k, loose[item]);
+                if (iv.weathering_mask_on) amount = amount * mask[item];
                 loose[item] += amount;
                 weathered[item] += amount;
             });
@@ -110,14 +101,14 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor dx_in(drift_x, cgh, sycl::read_only);
-            sycl::accessor dy_in(drift_y, cgh, sycl::read_only);
+            sycl::accessor dx_in(in.drift_x, cgh, sycl::read_only);
+            sycl::accessor dy_in(in.drift_y, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(level.range, [=](sycl::item<2> item) {
                 const index_t y = static_cast<index_t>(item[0]);
                 const index_t x = static_cast<index_t>(item[1]);
-                const float d = window_outflow(Reader{heights}, y, x, rows, columns, dx_in[item], dy_in[item]);
+                const float d = window_outflow(Reader{heights}, y, x, iv.rows, iv.columns, dx_in[item], dy_in[item]);
                 out[item] = d;
                 next_loose[item] = shed(loose[item], d);
             });
@@ -127,8 +118,8 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::read_only);
-            sycl::accessor dx_in(drift_x, cgh, sycl::read_only);
-            sycl::accessor dy_in(drift_y, cgh, sycl::read_only);
+            sycl::accessor dx_in(in.drift_x, cgh, sycl::read_only);
+            sycl::accessor dy_in(in.drift_y, cgh, sycl::read_only);
             sycl::accessor mask(level.loss_mask, cgh, sycl::read_only);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::read_write);
             sycl::accessor next_heights(level.next_heights, cgh, sycl::write_only, sycl::no_init);
@@ -136,8 +127,8 @@ void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const 
                 const index_t y = static_cast<index_t>(item[0]);
                 const index_t x = static_cast<index_t>(item[1]);
                 const float in = window_inflow(Reader{heights}, Reader{loose}, Reader{out}, Reader{dx_in},
-                                               Reader{dy_in}, y, x, rows, columns);
-                const float keep = kept_fraction(transit_loss, loss_mask_on ? mask[item] : 1.0f);
+                                               Reader{dy_in}, y, x, iv.rows, iv.columns);
+                const float keep = kept_fraction(iv.transit_loss, iv.loss_mask_on ? mask[item] : 1.0f);
                 const Transferred t =
                     transfer(heights[item], loose[item], next_loose[item], in, keep, window_transfer_rate);
                 next_heights[item] = t.height;

@@ -54,16 +54,7 @@ inline void for_each_in_row(index_t y, index_t rows, index_t columns, const Bord
 }  // namespace
 
 void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window) {
-    const Weathering w = in.w;
-    const float talus_drop = in.talus_drop;
-    const float transit_loss = in.transit_loss;
-    const bool weathering_mask_on = in.weathering_mask_on;
-    const bool loss_mask_on = in.loss_mask_on;
-    const index_t rows = in.rows;
-    const index_t columns = in.columns;
-    sycl::buffer<float, 2>& slope = in.slope;
-    sycl::buffer<float, 2>& drift_x = in.drift_x;
-    sycl::buffer<float, 2>& drift_y = in.drift_y;
+    const IterationValues iv = in.values;  // copied into the kernels
     if (!window) {
         // 1: weathering, and the slope for the outflow and transfer.
         queue.submit([&](sycl::handler& cgh) {
@@ -71,12 +62,12 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
             sycl::accessor mask(level.weathering_mask, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_write);
             sycl::accessor weathered(level.weathered, cgh, sycl::read_write);
-            sycl::accessor slope_out(slope, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor slope_out(in.slope, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const Weathering wl = w;
-                const index_t height = rows, width = columns;
+                const Weathering wl = iv.w;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const float* mask_cells = cells_of(mask);
                 float* loose_cells = cells_of(loose);
@@ -99,7 +90,7 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
                         [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
                         [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
                 };
-                if (weathering_mask_on)
+                if (iv.weathering_mask_on)
                     run(std::true_type{});
                 else
                     run(std::false_type{});
@@ -109,14 +100,14 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor slope_in(slope, cgh, sycl::read_only);
+            sycl::accessor slope_in(in.slope, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const float drop = talus_drop;
-                const index_t height = rows, width = columns;
+                const float drop = iv.talus_drop;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const float* loose_cells = cells_of(loose);
                 const float* slope_cells = cells_of(slope_in);
@@ -141,7 +132,7 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor slope_in(slope, cgh, sycl::read_only);
+            sycl::accessor slope_in(in.slope, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::read_only);
             sycl::accessor mask(level.loss_mask, cgh, sycl::read_only);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::read_write);
@@ -149,9 +140,9 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const float drop = talus_drop;
-                const float loss = transit_loss;
-                const index_t height = rows, width = columns;
+                const float drop = iv.talus_drop;
+                const float loss = iv.transit_loss;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const Cells s{cells_of(slope_in), width};
                 const Cells l{cells_of(loose), width};
@@ -174,7 +165,7 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
                         [&](index_t x) INLINE_CELL { cell(x, inflow(h, s, l, o, y, x, height, width, drop)); },
                         [&](index_t x) INLINE_CELL { cell(x, interior_inflow(h, s, l, o, y, x, drop)); });
                 };
-                if (loss_mask_on)
+                if (iv.loss_mask_on)
                     run(std::true_type{});
                 else
                     run(std::false_type{});
@@ -187,13 +178,13 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
             sycl::accessor mask(level.weathering_mask, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_write);
             sycl::accessor weathered(level.weathered, cgh, sycl::read_write);
-            sycl::accessor dx_out(drift_x, cgh, sycl::write_only, sycl::no_init);
-            sycl::accessor dy_out(drift_y, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor dx_out(in.drift_x, cgh, sycl::write_only, sycl::no_init);
+            sycl::accessor dy_out(in.drift_y, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const Weathering wl = w;
-                const index_t height = rows, width = columns;
+                const Weathering wl = iv.w;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const float* mask_cells = cells_of(mask);
                 float* loose_cells = cells_of(loose);
@@ -219,7 +210,7 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
                         [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
                         [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
                 };
-                if (weathering_mask_on)
+                if (iv.weathering_mask_on)
                     run(std::true_type{});
                 else
                     run(std::false_type{});
@@ -229,14 +220,14 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
         queue.submit([&](sycl::handler& cgh) {
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
-            sycl::accessor dx_in(drift_x, cgh, sycl::read_only);
-            sycl::accessor dy_in(drift_y, cgh, sycl::read_only);
+            sycl::accessor dx_in(in.drift_x, cgh, sycl::read_only);
+            sycl::accessor dy_in(in.drift_y, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const index_t height = rows, width = columns;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const float* loose_cells = cells_of(loose);
                 const float* dx_cells = cells_of(dx_in);
@@ -265,16 +256,16 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
             sycl::accessor heights(level.heights, cgh, sycl::read_only);
             sycl::accessor loose(level.loose, cgh, sycl::read_only);
             sycl::accessor out(level.outflow, cgh, sycl::read_only);
-            sycl::accessor dx_in(drift_x, cgh, sycl::read_only);
-            sycl::accessor dy_in(drift_y, cgh, sycl::read_only);
+            sycl::accessor dx_in(in.drift_x, cgh, sycl::read_only);
+            sycl::accessor dy_in(in.drift_y, cgh, sycl::read_only);
             sycl::accessor mask(level.loss_mask, cgh, sycl::read_only);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::read_write);
             sycl::accessor next_heights(level.next_heights, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(sycl::range<1>(level.range[0]), [=](sycl::id<1> row) {
                 const index_t y = static_cast<index_t>(row[0]);
                 // Values of the call as locals: the stores below cannot change them.
-                const float loss = transit_loss;
-                const index_t height = rows, width = columns;
+                const float loss = iv.transit_loss;
+                const index_t height = iv.rows, width = iv.columns;
                 const Cells h{cells_of(heights), width};
                 const Cells l{cells_of(loose), width};
                 const Cells o{cells_of(out), width};
@@ -300,7 +291,7 @@ void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const I
                         },
                         [&](index_t x) INLINE_CELL { cell(x, interior_window_inflow(h, l, o, dx, dy, y, x)); });
                 };
-                if (loss_mask_on)
+                if (iv.loss_mask_on)
                     run(std::true_type{});
                 else
                     run(std::false_type{});
