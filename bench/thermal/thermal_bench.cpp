@@ -56,14 +56,8 @@ ThermalParameters single_level_parameters(int size) {
 // outflow 5, transfer 7 grids.
 constexpr double iteration_bytes_per_cell = (6 + 5 + 7) * sizeof(float);
 
-thermal::Parameters internal(const ThermalParameters& c) {
-    thermal::Parameters p;
-    std::memcpy(&p, &c, sizeof p);
-    return p;
-}
-
 double cell_updates(const ThermalParameters& c) {
-    const thermal::Parameters p = internal(c);
+    const thermal::Parameters& p = c;
     return thermal::total_work(thermal::plan_pyramid(thermal::Schedule::from(p), p.height, p.width));
 }
 
@@ -85,7 +79,7 @@ void run_export(benchmark::State& state, const ThermalParameters& p) {
 }
 
 void run_reference(benchmark::State& state, const ThermalParameters& c) {
-    const thermal::Parameters p = internal(c);
+    const thermal::Parameters& p = c;
     const std::vector<float> input = terrain(p.width);
     std::vector<float> heights, loose(input.size()), weathered(input.size());
     for (auto _ : state) {

@@ -20,6 +20,13 @@
 #define ORVO_API ORVO_EXTERN_C __attribute__((visibility("default")))
 #endif
 
+/* Compile-time checks of the records' layouts, in C11 and C++ alike. */
+#ifdef __cplusplus
+#define ORVO_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define ORVO_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+
 /* Host functions through which the library reports progress, asks whether to stop,
  * sends messages and announces memory. 64 bytes; copied before use. */
 typedef struct HostCallbacks {

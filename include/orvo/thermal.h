@@ -21,6 +21,20 @@ typedef struct ThermalParameters {
     uint8_t reserved[2];          /* never read */
 } ThermalParameters;
 
+ORVO_STATIC_ASSERT(sizeof(ThermalParameters) == 44, "ThermalParameters is 44 bytes");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, height) == 4, "height at 4");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, amount) == 8, "amount at 8");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, weathering_rate) == 12, "weathering_rate at 12");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, weathering_character) == 16, "weathering_character at 16");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, talus_angle) == 20, "talus_angle at 20");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, feature_size) == 24, "feature_size at 24");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, world_size) == 28, "world_size at 28");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, height_scale) == 32, "height_scale at 32");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, transit_loss) == 36, "transit_loss at 36");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, use_weathering_mask) == 40, "use_weathering_mask at 40");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, use_loss_mask) == 41, "use_loss_mask at 41");
+ORVO_STATIC_ASSERT(offsetof(ThermalParameters, reserved) == 42, "reserved at 42");
+
 /* Weathers the steep slopes of heights into loose material, moves it downhill and settles it.
  * heights (width x height floats) is read and written; loose and weathered are written (their
  * input content does not matter); weathering_mask and loss_mask are optional per-cell factors

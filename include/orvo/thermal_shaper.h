@@ -19,6 +19,15 @@ typedef struct ThermalShaperParameters {
     float detail_scale; /* factor on a level's detail when it is rebuilt from its coarser level */
 } ThermalShaperParameters;
 
+ORVO_STATIC_ASSERT(sizeof(ThermalShaperParameters) == 32, "ThermalShaperParameters is 32 bytes");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, height) == 4, "height at 4");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, height_scale) == 8, "height_scale at 8");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, world_size) == 12, "world_size at 12");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, level_scale) == 16, "level_scale at 16");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, blend) == 20, "blend at 20");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, strength) == 24, "strength at 24");
+ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, detail_scale) == 28, "detail_scale at 28");
+
 /* Shapes `heights` (width x height floats, row-major) in place. `mask` (same size, read only)
  * may be null. Returns 0 done, 2 not enough device memory, 3 any other failure; a null queue,
  * heights or parameters, a size of zero or less, or a grid of 2^31 cells or more give 3 without

@@ -1,6 +1,7 @@
 // ThermalShaper_Process: the host's thermal shaping operation.
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
+#include "runtime/host_record.hpp"
 #include "runtime/queue_handle.hpp"
 #include "thermal/shaper.hpp"
 #include "thermal/shaper_parameters.hpp"
@@ -22,7 +23,7 @@ ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, f
     // Refusals before anything is announced or called: missing pointers, empty or negative
     // sizes, and grids too large for 32-bit cell indices.
     if (queue == nullptr || heights == nullptr || parameters == nullptr) return ORVO_STATUS_FAILURE;
-    const thermal_shaper::Parameters p = thermal_shaper::from_host(*parameters);
+    const thermal_shaper::Parameters p = read_host_record(parameters);
     if (p.width <= 0 || p.height <= 0) return ORVO_STATUS_FAILURE;
     if (std::int64_t{p.width} * std::int64_t{p.height} >= max_cells_exclusive) return ORVO_STATUS_FAILURE;
 

@@ -235,7 +235,7 @@ TEST_F(ShaperExport, PyramidMatchesPlainLoops) {
         p.detail_scale = c.detail_scale;
 
         std::vector<float> expected = input;
-        thermal_shaper::reference::shape(expected, mask, thermal_shaper::from_host(p));
+        thermal_shaper::reference::shape(expected, mask, p);
         std::vector<float> heights = input;
         ASSERT_EQ(run(cpu, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
         EXPECT_NE(heights, input);
