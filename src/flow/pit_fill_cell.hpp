@@ -1,0 +1,92 @@
+// Per-cell arithmetic of pit filling: the lowest and second-lowest neighbour heights of a
+// cell, the height a pass gives it and whether the pass marks it, and the rebuild of a finer
+// cell around marked coarse cells. Plain inline functions: the kernels and the plain OpenMP
+// loops of tests and benchmarks evaluate these.
+#pragma once
+
+#include "resampling/magic_arithmetic.hpp"
+
+#include <sycl/sycl.hpp>
+
+namespace pit_filling {
+
+// The starting value of both running minima: the largest finite float.
+inline constexpr float no_neighbour = 3.4028235e38f;
+
+// The lowest and second-lowest of the neighbour heights seen so far, equal values counted
+// separately.
+struct LowestTwo {
+    float low = no_neighbour;
+    float second = no_neighbour;
+};
+
+// Takes one more neighbour height v. Written as selects so that a row of cells vectorises:
+// v < low moves low to second; otherwise second becomes v unless v >= second. A NaN v fails
+// both comparisons and so becomes second; a later lower value can still push it out.
+inline void take(LowestTwo& t, float v) {
+    const bool lower = v < t.low;
+    const float second = lower ? t.low : (v >= t.second ? t.second : v);
+    t.low = lower ? v : t.low;
+    t.second = second;
+}
+
+// The neighbours of cell (y, x) of a grid of rows x cols, cut to the grid, row by row from
+// the top and left to right, without the cell itself.
+template <resampling::grid_reader Grid>
+inline LowestTwo lowest_two_neighbours(const Grid& g, int y, int x, int rows, int cols) {
+    LowestTwo t;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const int r = y + dy;
+        if (r < 0 || r >= rows) continue;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int c = x + dx;
+            if (c < 0 || c >= cols || (dy == 0 && dx == 0)) continue;
+            take(t, g(r, c));
+        }
+    }
+    return t;
+}
+
+// The same for a cell with all eight neighbours inside the grid, in the same order.
+template <resampling::grid_reader Grid>
+inline LowestTwo lowest_two_interior(const Grid& g, int y, int x) {
+    LowestTwo t;
+    take(t, g(y - 1, x - 1));
+    take(t, g(y - 1, x));
+    take(t, g(y - 1, x + 1));
+    take(t, g(y, x - 1));
+    take(t, g(y, x + 1));
+    take(t, g(y + 1, x - 1));
+    take(t, g(y + 1, x));
+    take(t, g(y + 1, x + 1));
+    return t;
+}
+
+// The height a pass compares the cell with: the second-lowest neighbour, or the only
+// neighbour of a cell that has just one.
+inline float fill_level(const LowestTwo& t) { return t.second == no_neighbour ? t.low : t.second; }
+
+// What one pass makes of a cell of height h: raised to m and marked when m >= h, else kept
+// and left as it was. A NaN on either side fails the comparison: kept, unmarked.
+struct FilledCell {
+    float height;
+    bool marked;
+};
+
+inline FilledCell fill_cell(float h, const LowestTwo& t) {
+    const float m = fill_level(t);
+    const bool marked = m >= h;
+    return {marked ? m : h, marked};
+}
+
+// Rebuild of a finer cell from its coarse level: the doubled coarse height plus the cell's
+// detail, where none of the (up to four) coarse cells that feed it is marked; the doubled
+// coarse height alone elsewhere. `mask_sum` and `height_sum` are the doubling sums
+// (resampling::upsample_magic_sum) of the coarse mask and heights. The comparison is
+// ordered: a NaN mask sum drops the detail. Adding -0.0 leaves every value unchanged.
+inline float rebuilt_height(float height_sum, float mask_sum, float detail) {
+    const bool keep = mask_sum * 0.0625f < 0.001f;
+    return sycl::fma(0.0625f, height_sum, keep ? detail : -0.0f);
+}
+
+}  // namespace pit_filling
