@@ -22,6 +22,7 @@ template <class Params, MaskZeroing zeroing>
 class LaplacianLevel {
 public:
     using grid = sycl::buffer<float, 2>;
+    using parameters = Params;
 
     // The base level over the working grid (a second handle to it); submits nothing. The
     // base is never filled, so its mask is a one-cell placeholder that nothing reads.
