@@ -8,6 +8,10 @@
 
 #include <orvo/color_transport.h>
 
+namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
 ORVO_API ExportStatus ColorTransportSimulation(QueueHandle queue, float* heights, float* color0, float* color1,
                                                float* color2, float* seed_mask, float* length_mask,
                                                const ColorTransportParameters* parameters,

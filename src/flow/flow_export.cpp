@@ -8,6 +8,10 @@
 
 #include <orvo/flow.h>
 
+namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
 ORVO_API ExportStatus FlowSimulation(QueueHandle queue, float* heights, float* flow_map, float* seed_mask,
                                      const FlowParameters* parameters, const HostCallbacks* callbacks) {
     // Refused before anything is announced: missing grids or record (the seed mask may be

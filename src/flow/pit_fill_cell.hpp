@@ -8,7 +8,11 @@
 
 #include <sycl/sycl.hpp>
 
+#include <cstdint>
+
 namespace pit_filling {
+
+using index_t = std::int64_t;
 
 // The starting value of both running minima: the largest finite float.
 inline constexpr float no_neighbour = 3.4028235e38f;
@@ -30,16 +34,18 @@ inline void take(LowestTwo& t, float v) {
     t.second = second;
 }
 
+// A grid is read through any callable g(row, column) -> float.
+
 // The neighbours of cell (y, x) of a grid of rows x cols, cut to the grid, row by row from
 // the top and left to right, without the cell itself.
-template <resampling::grid_reader Grid>
-inline LowestTwo lowest_two_neighbours(const Grid& g, int y, int x, int rows, int cols) {
+template <class Grid>
+inline LowestTwo lowest_two_neighbours(const Grid& g, index_t y, index_t x, index_t rows, index_t cols) {
     LowestTwo t;
-    for (int dy = -1; dy <= 1; ++dy) {
-        const int r = y + dy;
+    for (index_t dy = -1; dy <= 1; ++dy) {
+        const index_t r = y + dy;
         if (r < 0 || r >= rows) continue;
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int c = x + dx;
+        for (index_t dx = -1; dx <= 1; ++dx) {
+            const index_t c = x + dx;
             if (c < 0 || c >= cols || (dy == 0 && dx == 0)) continue;
             take(t, g(r, c));
         }
@@ -48,8 +54,8 @@ inline LowestTwo lowest_two_neighbours(const Grid& g, int y, int x, int rows, in
 }
 
 // The same for a cell with all eight neighbours inside the grid, in the same order.
-template <resampling::grid_reader Grid>
-inline LowestTwo lowest_two_interior(const Grid& g, int y, int x) {
+template <class Grid>
+inline LowestTwo lowest_two_interior(const Grid& g, index_t y, index_t x) {
     LowestTwo t;
     take(t, g(y - 1, x - 1));
     take(t, g(y - 1, x));

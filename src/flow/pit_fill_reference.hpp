@@ -6,6 +6,8 @@
 #include "flow/pit_fill_cell.hpp"
 #include "flow/pit_plan.hpp"
 #include "resampling/magic_arithmetic.hpp"
+#include "resampling/pyramid.hpp"
+#include "runtime/stencil_launcher.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +16,10 @@
 
 namespace pit_filling::reference {
 
-using index_t = std::int64_t;
-
-// Small grids run on the calling thread, as the runtime runs small kernels.
+// Small grids run on the calling thread, as the runtime runs small kernels: grid kernels from
+// 16384 cells, kernels with one item per row from 256 rows.
 inline bool worth_a_team(index_t cells) { return cells >= 16384; }
+inline bool rows_worth_a_team(index_t rows) { return rows >= 256; }
 
 struct Level {
     int rows = 0;
@@ -27,26 +29,29 @@ struct Level {
     std::size_t cells() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
 };
 
-// One pass of the fill kernel and the copy: the cells a pass sets get a 1.0 in `mask`.
+// One pass of the fill kernel and the copy: the cells a pass sets get a 1.0 in `mask`. Rows
+// run as the kernel runs them on the host processor: the ring cells apart, the interior as
+// one loop without tests.
 inline void fill_pass(Level& level, std::vector<float>& scratch) {
-    const int rows = level.rows, cols = level.cols;
+    const index_t rows = level.rows, cols = level.cols;
     const float* in = level.heights.data();
     float* out = scratch.data();
     float* mask = level.mask.data();
-    const auto grid = [in, cols](int r, int c) { return in[static_cast<index_t>(r) * cols + c]; };
-#pragma omp parallel for schedule(static) if (worth_a_team(index_t{rows} * cols))
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const index_t c = static_cast<index_t>(y) * cols + x;
-            const LowestTwo t = y > 0 && y < rows - 1 && x > 0 && x < cols - 1
-                                    ? lowest_two_interior(grid, y, x)
-                                    : lowest_two_neighbours(grid, y, x, rows, cols);
-            const FilledCell cell = fill_cell(in[c], t);
-            out[c] = cell.height;
-            if (cell.marked) mask[c] = 1.0f;
-        }
-#pragma omp parallel for schedule(static) if (worth_a_team(index_t{rows} * cols))
-    for (index_t c = 0; c < index_t{rows} * cols; ++c) level.heights[c] = scratch[c];
+    const stencil::Cells h{in, cols};
+    const auto cell = [=](index_t y, index_t x, const LowestTwo& t) ORVO_STENCIL_INLINE {
+        const index_t c = y * cols + x;
+        const FilledCell filled = fill_cell(in[c], t);
+        out[c] = filled.height;
+        if (filled.marked) mask[c] = 1.0f;
+    };
+    const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, lowest_two_interior(h, y, x)); };
+    const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+        cell(y, x, lowest_two_neighbours(h, y, x, rows, cols));
+    };
+#pragma omp parallel for schedule(static) if (rows_worth_a_team(rows))
+    for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, cols, interior, border);
+#pragma omp parallel for schedule(static) if (worth_a_team(rows * cols))
+    for (index_t c = 0; c < rows * cols; ++c) level.heights[c] = scratch[c];
 }
 
 // The next coarser level of `fine` (halved heights, cleared mask); writes fine's detail.
@@ -88,22 +93,20 @@ inline void rebuild_finer(const Level& coarse, Level& fine) {
 
 // Fills the pits of `heights` (rows x cols) in place; `width` sets the depth.
 inline void fill_pits(std::vector<float>& heights, int rows, int cols, std::int32_t width) {
-    const std::size_t depth =
-        level_ranges(sycl::range<2>(static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)), width).size();
-    if (depth < 2) return;
     Level base;
     base.rows = rows;
     base.cols = cols;
     base.heights = std::move(heights);
     base.detail.resize(base.cells());
-    std::vector<std::unique_ptr<Level>> levels;
-    while (levels.size() + 1 < depth) levels.push_back(coarser_level(levels.empty() ? base : *levels.back()));
-    for (std::size_t i = levels.size(); i-- > 0;) {
-        std::vector<float> scratch(levels[i]->cells());
-        for (int pass = 0; pass < passes_per_level; ++pass) fill_pass(*levels[i], scratch);
-        rebuild_finer(*levels[i], i == 0 ? base : *levels[i - 1]);
-        levels.pop_back();
-    }
+    resampling::Pyramid<Level> pyramid(base, pyramid_depth(rows, cols, width),
+                                       [](Level& finer, int) { return coarser_level(finer); });
+    pyramid.collapse(
+        [](Level& level, int position) {
+            if (position == 0) return;
+            std::vector<float> scratch(level.cells());
+            for (int pass = 0; pass < passes_per_level; ++pass) fill_pass(level, scratch);
+        },
+        [](Level& coarse, Level& finer) { rebuild_finer(coarse, finer); });
     heights = std::move(base.heights);
 }
 

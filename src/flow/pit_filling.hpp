@@ -6,34 +6,33 @@
 #include "flow/pit_level.hpp"
 #include "flow/pit_passes.hpp"
 #include "flow/pit_plan.hpp"
+#include "resampling/pyramid.hpp"
 
 #include <sycl/sycl.hpp>
 
-#include <deque>
-#include <memory>
+#include <cstdint>
 
 namespace pit_filling {
 
 // Fills the pits of `filled` in place; `params.width` sets the depth. Submits every kernel to
 // `queue` and waits for none.
-template <class Level, class Params>
-void fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, Params& params) {
-    const std::size_t depth = level_ranges(filled.get_range(), params.width).size();
+template <class Level>
+void fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Level::parameters& params) {
+    const sycl::range<2> range = filled.get_range();
+    const int depth =
+        pyramid_depth(static_cast<std::int64_t>(range[0]), static_cast<std::int64_t>(range[1]), params.width);
 
     Level base(filled, queue);
-    std::deque<std::unique_ptr<Level>> levels;  // the coarsest at the back
-    while (levels.size() + 1 < depth) {
-        Level& finest_so_far = levels.empty() ? base : *levels.back();
-        levels.push_back(finest_so_far.create_subsequent_level(params));
-    }
-
-    while (!levels.empty()) {
-        Level& coarse = *levels.back();
-        sycl::buffer<float, 2> scratch(coarse.range);
-        for (int pass = 0; pass < passes_per_level; ++pass) fill_pass(queue, coarse.heights, scratch, coarse.fill_mask);
-        coarse.reconstruct(params);
-        levels.pop_back();
-    }
+    resampling::Pyramid<Level> pyramid(base, depth,
+                                       [&](Level& finer, int) { return finer.create_subsequent_level(params); });
+    pyramid.collapse(
+        [&](Level& level, int position) {
+            if (position == 0) return;  // the base is rebuilt, never filled
+            sycl::buffer<float, 2> scratch(level.range);
+            for (int pass = 0; pass < passes_per_level; ++pass)
+                fill_pass(queue, level.heights, scratch, level.fill_mask);
+        },
+        [&](Level& coarse, Level&) { coarse.reconstruct(params); });
 }
 
 }  // namespace pit_filling

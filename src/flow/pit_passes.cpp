@@ -1,53 +1,62 @@
 #include "flow/pit_passes.hpp"
 
 #include "flow/pit_fill_cell.hpp"
+#include "runtime/stencil_launcher.hpp"
+
+#include <type_traits>
 
 namespace pit_filling {
 
 namespace {
 
-template <class Accessor>
-LowestTwo neighbours_of(const Accessor& heights, int y, int x, int rows, int cols) {
-    const auto grid = [&heights](int r, int c) { return float(heights[sycl::id<2>(r, c)]); };
-    if (y > 0 && y < rows - 1 && x > 0 && x < cols - 1) return lowest_two_interior(grid, y, x);
-    return lowest_two_neighbours(grid, y, x, rows, cols);
+// The fill kernel of one pass: scratch gets every cell's new height; with a mask, the cells a
+// pass sets get a 1.0 there and the others keep their value.
+template <bool with_mask>
+void submit_fill(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch,
+                 sycl::buffer<float, 2>* fill_mask) {
+    const sycl::range<2> range = heights.get_range();
+    const index_t rows = static_cast<index_t>(range[0]);
+    const index_t cols = static_cast<index_t>(range[1]);
+    const StencilLauncher launch(queue);
+    queue.submit([&](sycl::handler& cgh) {
+        // The pass without a mask reads its heights through a read-write accessor.
+        constexpr auto heights_mode = with_mask ? sycl::access_mode::read : sycl::access_mode::read_write;
+        sycl::accessor<float, 2, heights_mode> in(heights, cgh);
+        sycl::accessor out(scratch, cgh, sycl::write_only, sycl::no_init);
+        // Without a mask, a one-cell stand-in that nothing writes.
+        sycl::buffer<float, 2> no_mask(sycl::range<2>(1, 1));
+        sycl::accessor mask(with_mask ? *fill_mask : no_mask, cgh, sycl::read_write);
+        const auto cell = [=](index_t y, index_t x, const LowestTwo& t) ORVO_STENCIL_INLINE {
+            const index_t c = y * cols + x;
+            const FilledCell filled = fill_cell(stencil::cells_of(in)[c], t);
+            stencil::cells_of(out)[c] = filled.height;
+            if constexpr (with_mask) {
+                if (filled.marked) stencil::cells_of(mask)[c] = 1.0f;
+            }
+        };
+        launch.parallel_for(
+            cgh, range,
+            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                const stencil::Cells h{stencil::cells_of(in), cols};
+                cell(y, x, lowest_two_interior(h, y, x));
+            },
+            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                const stencil::Cells h{stencil::cells_of(in), cols};
+                cell(y, x, lowest_two_neighbours(h, y, x, rows, cols));
+            });
+    });
 }
 
 }  // namespace
 
 void fill_pass(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch,
                sycl::buffer<float, 2>& fill_mask) {
-    const sycl::range<2> range = heights.get_range();
-    queue.submit([&](sycl::handler& cgh) {
-        sycl::accessor in(heights, cgh, sycl::read_only);
-        sycl::accessor out(scratch, cgh, sycl::write_only, sycl::no_init);
-        sycl::accessor mask(fill_mask, cgh, sycl::read_write);
-        const int rows = static_cast<int>(range[0]);
-        const int cols = static_cast<int>(range[1]);
-        cgh.parallel_for(range, [=](sycl::item<2> item) {
-            const int y = static_cast<int>(item[0]);
-            const int x = static_cast<int>(item[1]);
-            const FilledCell cell = fill_cell(in[item], neighbours_of(in, y, x, rows, cols));
-            out[item] = cell.height;
-            if (cell.marked) mask[item] = 1.0f;
-        });
-    });
+    submit_fill<true>(queue, heights, scratch, &fill_mask);
     copy_grid(queue, scratch, heights);
 }
 
 void fill_pass(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch) {
-    const sycl::range<2> range = heights.get_range();
-    queue.submit([&](sycl::handler& cgh) {
-        sycl::accessor in(heights, cgh, sycl::read_write);
-        sycl::accessor out(scratch, cgh, sycl::write_only, sycl::no_init);
-        const int rows = static_cast<int>(range[0]);
-        const int cols = static_cast<int>(range[1]);
-        cgh.parallel_for(range, [=](sycl::item<2> item) {
-            const int y = static_cast<int>(item[0]);
-            const int x = static_cast<int>(item[1]);
-            out[item] = fill_cell(in[item], neighbours_of(in, y, x, rows, cols)).height;
-        });
-    });
+    submit_fill<false>(queue, heights, scratch, nullptr);
     copy_grid(queue, scratch, heights);
 }
 

@@ -16,24 +16,21 @@ namespace {
 
 using namespace pit_test;
 
+// Depth and coarsest level: (rows >> (depth - 1), cols >> (depth - 1)).
 TEST(PitPlan, LevelsFollowTheWidthAndStopBeforeAnEmptyLevel) {
     struct Case {
-        std::size_t rows, cols;
-        std::vector<sycl::range<2>> levels;
+        std::int64_t rows, cols;
+        int depth;
     };
     const Case cases[] = {
-        {512, 511, {{512, 511}}},
-        {512, 512, {{512, 512}, {256, 256}}},
-        {9, 1023, {{9, 1023}, {4, 511}}},
-        {9, 1024, {{9, 1024}, {4, 512}, {2, 256}}},
-        {64, 4096, {{64, 4096}, {32, 2048}, {16, 1024}, {8, 512}, {4, 256}}},
-        // A short wide grid: a width of 4096 asks for five levels, five rows give three.
-        {5, 4096, {{5, 4096}, {2, 2048}, {1, 1024}}},
-        {1, 4096, {{1, 4096}}},
+        {512, 511, 1},  {512, 512, 2}, {9, 1023, 2},
+        {9, 1024, 3},   {64, 4096, 5},  // coarsest 4 x 256
+        {5, 4096, 3},                   // a short wide grid: five levels asked for, coarsest 1 x 1024
+        {1, 4096, 1},   {4096, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
-        EXPECT_EQ(pit_filling::level_ranges({c.rows, c.cols}, static_cast<std::int32_t>(c.cols)), c.levels);
+        EXPECT_EQ(pit_filling::pyramid_depth(c.rows, c.cols, static_cast<std::int32_t>(c.cols)), c.depth);
     }
     for (int width : {255, 0, -1, -4096, std::numeric_limits<int>::min()}) {
         SCOPED_TRACE(width);

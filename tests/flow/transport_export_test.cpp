@@ -100,20 +100,13 @@ protected:
         hostsycl::control::reset();
         // Asynchronous errors go to the record given at queue creation.
         const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = create_queue()("cpu", &callbacks);
+        queue = test_host::library().create_queue("cpu", &callbacks);
         ASSERT_NE(queue, nullptr);
         recorded().clear();
     }
     void TearDown() override {
-        destroy_queue()(queue);
+        test_host::library().destroy_queue(queue);
         hostsycl::control::reset();
-    }
-
-    static decltype(&::CreateSyclQueue) create_queue() {
-        return test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue");
-    }
-    static decltype(&::DestroySyclQueue) destroy_queue() {
-        return test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue");
     }
 
     QueueHandle queue = nullptr;
