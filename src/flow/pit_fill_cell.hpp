@@ -1,10 +1,12 @@
 // Per-cell arithmetic of pit filling: the lowest and second-lowest neighbour heights of a
 // cell, the height a pass gives it and whether the pass marks it, and the rebuild of a finer
 // cell around marked coarse cells. Plain inline functions: the kernels and the plain OpenMP
-// loops of tests and benchmarks evaluate these.
+// loops of tests and benchmarks evaluate these. Those of an interior cell are forced inline, so
+// that a row of cells vectorises.
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
+#include "runtime/stencil_launcher.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -27,7 +29,7 @@ struct LowestTwo {
 // Takes one more neighbour height v. Written as selects so that a row of cells vectorises:
 // v < low moves low to second; otherwise second becomes v unless v >= second. A NaN v fails
 // both comparisons and so becomes second; a later lower value can still push it out.
-inline void take(LowestTwo& t, float v) {
+ORVO_STENCIL_INLINE inline void take(LowestTwo& t, float v) {
     const bool lower = v < t.low;
     const float second = lower ? t.low : (v >= t.second ? t.second : v);
     t.low = lower ? v : t.low;
@@ -55,7 +57,7 @@ inline LowestTwo lowest_two_neighbours(const Grid& g, index_t y, index_t x, inde
 
 // The same for a cell with all eight neighbours inside the grid, in the same order.
 template <class Grid>
-inline LowestTwo lowest_two_interior(const Grid& g, index_t y, index_t x) {
+ORVO_STENCIL_INLINE inline LowestTwo lowest_two_interior(const Grid& g, index_t y, index_t x) {
     LowestTwo t;
     take(t, g(y - 1, x - 1));
     take(t, g(y - 1, x));
@@ -70,7 +72,7 @@ inline LowestTwo lowest_two_interior(const Grid& g, index_t y, index_t x) {
 
 // The height a pass compares the cell with: the second-lowest neighbour, or the only
 // neighbour of a cell that has just one.
-inline float fill_level(const LowestTwo& t) { return t.second == no_neighbour ? t.low : t.second; }
+ORVO_STENCIL_INLINE inline float fill_level(const LowestTwo& t) { return t.second == no_neighbour ? t.low : t.second; }
 
 // What one pass makes of a cell of height h: raised to m and marked when m >= h, else kept
 // and left as it was. A NaN on either side fails the comparison: kept, unmarked.
@@ -79,11 +81,15 @@ struct FilledCell {
     bool marked;
 };
 
-inline FilledCell fill_cell(float h, const LowestTwo& t) {
+ORVO_STENCIL_INLINE inline FilledCell fill_cell(float h, const LowestTwo& t) {
     const float m = fill_level(t);
     const bool marked = m >= h;
     return {marked ? m : h, marked};
 }
+
+// The mask value after the pass: 1.0 where the cell was set, else what it held. Stored to every
+// cell (the same value where unmarked), so a row of cells needs no conditional store.
+ORVO_STENCIL_INLINE inline float mask_after(const FilledCell& cell, float mask_before) { return cell.marked ? 1.0f : mask_before; }
 
 // Rebuild of a finer cell from its coarse level: the doubled coarse height plus the cell's
 // detail, where none of the (up to four) coarse cells that feed it is marked; the doubled

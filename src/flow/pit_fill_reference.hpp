@@ -42,7 +42,7 @@ inline void fill_pass(Level& level, std::vector<float>& scratch) {
         const index_t c = y * cols + x;
         const FilledCell filled = fill_cell(in[c], t);
         out[c] = filled.height;
-        if (filled.marked) mask[c] = 1.0f;
+        mask[c] = mask_after(filled, mask[c]);
     };
     const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, lowest_two_interior(h, y, x)); };
     const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {

@@ -9,6 +9,14 @@ namespace pit_filling {
 
 namespace {
 
+// Cell c of one pass: its new height into `out` and, with a mask, its mark.
+template <bool with_mask>
+ORVO_STENCIL_INLINE inline void pass_cell(const float* in, float* out, float* mask, index_t c, const LowestTwo& t) {
+    const FilledCell filled = fill_cell(in[c], t);
+    out[c] = filled.height;
+    if constexpr (with_mask) mask[c] = mask_after(filled, mask[c]);
+}
+
 // The fill kernel of one pass: scratch gets every cell's new height; with a mask, the cells a
 // pass sets get a 1.0 there and the others keep their value.
 template <bool with_mask>
@@ -26,23 +34,18 @@ void submit_fill(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buff
         // Without a mask, a one-cell stand-in that nothing writes.
         sycl::buffer<float, 2> no_mask(sycl::range<2>(1, 1));
         sycl::accessor mask(with_mask ? *fill_mask : no_mask, cgh, sycl::read_write);
-        const auto cell = [=](index_t y, index_t x, const LowestTwo& t) ORVO_STENCIL_INLINE {
-            const index_t c = y * cols + x;
-            const FilledCell filled = fill_cell(stencil::cells_of(in)[c], t);
-            stencil::cells_of(out)[c] = filled.height;
-            if constexpr (with_mask) {
-                if (filled.marked) stencil::cells_of(mask)[c] = 1.0f;
-            }
-        };
+        const float* in_cells = stencil::cells_of(in);
+        float* out_cells = stencil::cells_of(out);
+        float* mask_cells = stencil::cells_of(mask);
         launch.parallel_for(
             cgh, range,
             [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                const stencil::Cells h{stencil::cells_of(in), cols};
-                cell(y, x, lowest_two_interior(h, y, x));
+                pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                                     lowest_two_interior(stencil::Cells{in_cells, cols}, y, x));
             },
             [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                const stencil::Cells h{stencil::cells_of(in), cols};
-                cell(y, x, lowest_two_neighbours(h, y, x, rows, cols));
+                pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                                     lowest_two_neighbours(stencil::Cells{in_cells, cols}, y, x, rows, cols));
             });
     });
 }
