@@ -196,7 +196,7 @@ TEST_F(TransportExport, HostHeightsAndMasksComeBackUnchanged) {
     };
     for (const Operation* op : operations)
         for (QueueHandle q : {queue, static_cast<QueueHandle>(&gpu)})
-            for (const Size s : {Size{1030, 41}, Size{4096, 5}, Size{1, 1}}) {
+            for (const Size s : {Size{1031, 41}, Size{4096, 5}, Size{1, 1}}) {
                 SCOPED_TRACE(std::string(op->name) + (q == queue ? " cpu " : " gpu ") + std::to_string(s.width) +
                              " x " + std::to_string(s.height));
                 HostGrids grids(s.height, s.width);
