@@ -52,11 +52,17 @@ public:
             sycl::accessor mask(fill_mask, cgh, sycl::read_only);
             sycl::accessor fine_detail(fine.detail, cgh, sycl::read_only);
             sycl::accessor out(fine.heights, cgh, sycl::write_only, sycl::no_init);
+            // Coarse cells through plain pointers (fewer than 2^31 cells: the exports refuse more).
+            const int coarse_rows = static_cast<int>(range[0]);
+            const int coarse_cols = static_cast<int>(range[1]);
             cgh.parallel_for(fine.range, [=](sycl::item<2> item) {
                 const int y = static_cast<int>(item[0]);
                 const int x = static_cast<int>(item[1]);
-                out[item] = rebuilt_height(resampling::upsample_magic_sum(coarse_heights, y, x),
-                                           resampling::upsample_magic_sum(mask, y, x), fine_detail[item]);
+                const float* h = stencil::cells_of(coarse_heights);
+                const float* m = stencil::cells_of(mask);
+                out[item] = rebuilt_height(resampling::upsample_magic_sum(h, coarse_rows, coarse_cols, y, x),
+                                           resampling::upsample_magic_sum(m, coarse_rows, coarse_cols, y, x),
+                                           fine_detail[item]);
             });
         });
     }
