@@ -70,26 +70,23 @@ ORVO_STENCIL_INLINE inline LowestTwo lowest_two_interior(const Grid& g, index_t 
     return t;
 }
 
-// The height a pass compares the cell with: the second-lowest neighbour, or the only
+// The height m a pass compares a cell with: the second-lowest neighbour, or the only
 // neighbour of a cell that has just one.
-ORVO_STENCIL_INLINE inline float fill_level(const LowestTwo& t) { return t.second == no_neighbour ? t.low : t.second; }
+ORVO_STENCIL_INLINE inline float fill_level(LowestTwo t) { return t.second == no_neighbour ? t.low : t.second; }
 
-// What one pass makes of a cell of height h: raised to m and marked when m >= h, else kept
-// and left as it was. A NaN on either side fails the comparison: kept, unmarked.
-struct FilledCell {
-    float height;
-    bool marked;
-};
+// Whether a pass sets a cell of height h: when m >= h. A NaN on either side fails the
+// comparison: the cell is kept and left unmarked. (Separate functions rather than one that
+// returns height and mark together: a row of cells then vectorises.)
+ORVO_STENCIL_INLINE inline bool sets_cell(float h, float m) { return m >= h; }
 
-ORVO_STENCIL_INLINE inline FilledCell fill_cell(float h, const LowestTwo& t) {
-    const float m = fill_level(t);
-    const bool marked = m >= h;
-    return {marked ? m : h, marked};
+// The cell's height after the pass: raised to m when set, else kept.
+ORVO_STENCIL_INLINE inline float filled_height(float h, float m) { return sets_cell(h, m) ? m : h; }
+
+// The cell's mask after the pass: 1.0 when set, else what it held. Stored to every cell (the
+// same value where unmarked), so a row of cells needs no conditional store.
+ORVO_STENCIL_INLINE inline float mask_after(float h, float m, float mask_before) {
+    return sets_cell(h, m) ? 1.0f : mask_before;
 }
-
-// The mask value after the pass: 1.0 where the cell was set, else what it held. Stored to every
-// cell (the same value where unmarked), so a row of cells needs no conditional store.
-ORVO_STENCIL_INLINE inline float mask_after(const FilledCell& cell, float mask_before) { return cell.marked ? 1.0f : mask_before; }
 
 // Rebuild of a finer cell from its coarse level: the doubled coarse height plus the cell's
 // detail, where none of the (up to four) coarse cells that feed it is marked; the doubled

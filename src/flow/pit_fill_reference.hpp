@@ -40,9 +40,9 @@ inline void fill_pass(Level& level, std::vector<float>& scratch) {
     const stencil::Cells h{in, cols};
     const auto cell = [=](index_t y, index_t x, const LowestTwo& t) ORVO_STENCIL_INLINE {
         const index_t c = y * cols + x;
-        const FilledCell filled = fill_cell(in[c], t);
-        out[c] = filled.height;
-        mask[c] = mask_after(filled, mask[c]);
+        const float m = fill_level(t);
+        out[c] = filled_height(in[c], m);
+        mask[c] = mask_after(in[c], m, mask[c]);
     };
     const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, lowest_two_interior(h, y, x)); };
     const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {

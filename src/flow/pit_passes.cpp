@@ -12,9 +12,10 @@ namespace {
 // Cell c of one pass: its new height into `out` and, with a mask, its mark.
 template <bool with_mask>
 ORVO_STENCIL_INLINE inline void pass_cell(const float* in, float* out, float* mask, index_t c, const LowestTwo& t) {
-    const FilledCell filled = fill_cell(in[c], t);
-    out[c] = filled.height;
-    if constexpr (with_mask) mask[c] = mask_after(filled, mask[c]);
+    const float h = in[c];
+    const float m = fill_level(t);
+    out[c] = filled_height(h, m);
+    if constexpr (with_mask) mask[c] = mask_after(h, m, mask[c]);
 }
 
 // The fill kernel of one pass: scratch gets every cell's new height; with a mask, the cells a
