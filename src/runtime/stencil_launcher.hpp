@@ -25,6 +25,8 @@
 //   the interior loop vectorises; accessor subscripts work too but may keep it scalar.
 // - A runtime switch that changes the arithmetic of every cell (a mask in use or not) is best
 //   decided outside the cell: launch one of two instantiations (see the example).
+// - Build the source file with ORVO_STENCIL_COMPILE_OPTIONS (src/CMakeLists.txt), which lets
+//   rows of run-time length vectorise; thermal/thermal_iteration_kernels.cpp is a full user.
 //
 // Example: the gradient magnitude of `heights` into `slope`, scaled by `k`, optionally masked.
 //
@@ -145,6 +147,13 @@ public:
                     border(y, x);
             });
         }
+    }
+
+    // The same as a command group of its own, for kernels on device arrays (USM pointers).
+    template <class Interior, class Border>
+    sycl::event parallel_for(sycl::queue& queue, sycl::range<2> range, const Interior& interior,
+                             const Border& border) const {
+        return queue.submit([&](sycl::handler& cgh) { parallel_for(cgh, range, interior, border); });
     }
 
 private:
