@@ -102,9 +102,10 @@ inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
 }
 
 // Runs row y of a rows x columns grid: `border` on the ring cells, `interior` on the others, the
-// interior stretch as one loop without tests.
+// interior stretch as one loop without tests. Inlined into the row item, whose own copies of the
+// two functions then stay out of reach of the row's stores.
 template <class Interior, class Border>
-inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
+ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
     if (y == 0 || y == rows - 1 || columns < 3) {
         for (index_t x = 0; x < columns; ++x) border(y, x);
         return;
