@@ -152,6 +152,28 @@ void BM_BarrierOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_BarrierOnly)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// BarrierOnly's kernel without its barrier (each item reads the slot its neighbour had last): the
+// difference between the two is what the barrier costs.
+void BM_BarrierOnlyWithoutBarrier(benchmark::State& state) {
+  const std::size_t n = 512, side = static_cast<std::size_t>(state.range(0));
+  std::vector<std::size_t> outv(n * n);
+  std::size_t* out = outv.data();
+  sycl::queue q;
+  for (auto _ : state) {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::local_accessor<std::size_t, 1> ids(side * side, cgh);
+      cgh.parallel_for(sycl::nd_range<2>({n, n}, {side, side}), [=](sycl::nd_item<2> it) {
+        const std::size_t l = it.get_local_linear_id();
+        ids[l] = it.get_global_linear_id();
+        out[it.get_global_linear_id()] = ids[l] + ids[(l + 1) % (side * side)];
+      });
+    });
+    q.wait();
+  }
+  set_items(state, n * n);
+}
+BENCHMARK(BM_BarrierOnlyWithoutBarrier)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 constexpr std::size_t light_items = std::size_t{1} << 24;
 
 void BM_LightRangeKernel(benchmark::State& state) {
@@ -183,5 +205,25 @@ void BM_LightNdRangeKernel(benchmark::State& state) {
   set_items(state, light_items);
 }
 BENCHMARK(BM_LightNdRangeKernel)->Arg(4)->Arg(16)->Arg(128)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Small one-dimensional nd-ranges (groups of 4) whose items do some work each, like a particle
+// step: where a launch starts to gain from a parallel region. Arg: items.
+void BM_Small1DNdRange(benchmark::State& state) {
+  const std::size_t items = static_cast<std::size_t>(state.range(0));
+  std::vector<float> v(items, 1.0f);
+  float* p = v.data();
+  sycl::queue q;
+  for (auto _ : state) {
+    q.parallel_for(sycl::nd_range<1>(items, 4), [=](sycl::nd_item<1> it) {
+      const std::size_t i = it.get_global_id(0);
+      float x = p[i];
+      for (int k = 0; k < 64; ++k) x = x * 0.999f + 0.001f;
+      p[i] = x;
+    });
+    q.wait();
+  }
+  set_items(state, items);
+}
+BENCHMARK(BM_Small1DNdRange)->RangeMultiplier(4)->Range(16, 16384)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

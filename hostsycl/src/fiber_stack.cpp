@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include <sycl/detail/fiber_stack.hpp>
+#include "fiber_stack.hpp"
 
 namespace sycl::detail {
 

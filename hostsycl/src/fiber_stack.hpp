@@ -17,10 +17,10 @@ class fiber_stack_pool {
 
   // Usable bytes of every stack.
   static constexpr std::size_t stack_size() noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-    return 1024 * 1024;  // instrumented frames carry red zones and are several times larger
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 1024 * 1024;  // instrumented frames are several times larger, and reports need room
 #else
-    return 256 * 1024;
+    return 64 * 1024;
 #endif
   }
 
