@@ -37,7 +37,7 @@ namespace sycl::detail {
 // range kernels, a one-dimensional launch (particles, triangles: more work per item) pays for a
 // parallel region from far fewer items than a grid does.
 inline constexpr std::size_t nd_serial_threshold = 16384;
-inline constexpr std::size_t nd_serial_threshold_1d = 0;
+inline constexpr std::size_t nd_serial_threshold_1d = 256;
 template <int D>
 inline constexpr std::size_t nd_serial_threshold_for = D == 1 ? nd_serial_threshold_1d : nd_serial_threshold;
 
