@@ -285,16 +285,14 @@ __attribute__((noinline)) void enter_fiber_mode(nd_exec* ex, std::size_t k) {
   ex->fiber_mode = true;
   ex->runner_item = k;
   ex->aborting = false;
-  for (barrier_count& c : ex->barriers) c = barrier_count{};
-  for (std::size_t i = 0; i < ex->n; ++i) {
-    item_slot& s = ex->items[i];
-    if (i < k) {
-      s.state = item_state::done;
-    } else {
-      s.state = i == k ? item_state::running : item_state::not_started;
-      ++ex->barriers[0].live;
-      ++ex->barriers[s.sub_group].live;
-    }
+  // Items before k have returned, k runs, the others have not started.
+  for (std::size_t i = 0; i < ex->n; ++i)
+    ex->items[i].state = i < k ? item_state::done : item_state::not_started;
+  ex->items[k].state = item_state::running;
+  ex->barriers[0] = {0, ex->n - k};
+  for (std::size_t b = 1, first = 0; b < ex->barriers.size(); ++b, first += ex->sg) {
+    const std::size_t end = first + ex->sub_group_items[b];
+    ex->barriers[b] = {0, end <= k ? 0 : (first >= k ? end - first : end - k)};
   }
 }
 
@@ -350,6 +348,51 @@ void runner_entry(void* self) {
   __builtin_unreachable();
 }
 
+// The general forms of nd_barrier_arrive and nd_item_finish.
+__attribute__((noinline)) bool barrier_arrive(nd_exec* ex, std::size_t item, bool sub_group_scope) {
+  if (ex->aborting) throw group_abort{};
+  item_slot& s = ex->items[item];
+  std::uint32_t b = 0;
+  if (sub_group_scope) {
+    b = s.sub_group;
+    if (ex->sub_group_items[b] == 1) return false;  // a sub-group of one item
+  }
+  if (!ex->fiber_mode) [[unlikely]] enter_fiber_mode(ex, item);
+  s.state = item_state::waiting;
+  s.waits_on = b;
+  barrier_count& c = ex->barriers[b];
+  if (++c.arrived == c.live) [[unlikely]] release(ex, b);
+  const std::size_t j = next_or_unwind(ex, item);
+  if (j == item) {
+    s.state = item_state::running;
+    return false;
+  }
+  plan_resume(ex, j, &s.ctx);
+  return true;
+}
+
+__attribute__((noinline)) void item_finish(nd_exec* ex, std::size_t item, std::exception_ptr* error) noexcept {
+  if (error && *error) [[unlikely]] {
+    try {
+      std::rethrow_exception(std::exchange(*error, nullptr));
+    } catch (const group_abort&) {
+    } catch (...) {
+      abort_group(ex, std::current_exception());
+    }
+  }
+  retire(ex, item);
+  if (ex->barriers[0].live == 0) [[unlikely]] {
+    // The last item of the group: back to the runner, which waits in runner_finish_item.
+    plan(ex, &ex->runner_ctx, 0, nullptr);
+  } else {
+    plan_resume(ex, next_or_unwind(ex, item), nullptr);
+  }
+}
+
+// The next item in cyclic order.
+inline std::size_t after(const nd_exec* ex, std::size_t item) { return item + 1 == ex->n ? 0 : item + 1; }
+
+
 thread_local std::unique_ptr<nd_exec> tl_exec;
 
 }  // namespace
@@ -399,46 +442,37 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
   }
 }
 
+
+// Both take a short way in the usual case, in which an item of a group in fiber mode arrives at a
+// work-group barrier or returns, the barrier does not release, and the next item can run. That way
+// calls nothing, so it saves no registers.
 bool nd_barrier_arrive(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
   nd_exec* ex = static_cast<nd_exec*>(view);
-  if (ex->aborting) throw group_abort{};
+  if (sub_group_scope || !ex->fiber_mode || ex->aborting) return barrier_arrive(ex, item, sub_group_scope);
+  barrier_count& c = ex->barriers[0];
+  const std::size_t j = after(ex, item);
+  if (c.arrived + 1 == c.live || !can_run(ex->items[j].state)) return barrier_arrive(ex, item, false);
+  ++c.arrived;
   item_slot& s = ex->items[item];
-  std::uint32_t b = 0;
-  if (sub_group_scope) {
-    b = s.sub_group;
-    if (ex->sub_group_items[b] == 1) return false;  // a sub-group of one item
-  }
-  if (!ex->fiber_mode) [[unlikely]] enter_fiber_mode(ex, item);
   s.state = item_state::waiting;
-  s.waits_on = b;
-  barrier_count& c = ex->barriers[b];
-  if (++c.arrived == c.live) [[unlikely]] release(ex, b);
-  const std::size_t j = next_or_unwind(ex, item);
-  if (j == item) {
-    s.state = item_state::running;
-    return false;
-  }
+  s.waits_on = 0;
   plan_resume(ex, j, &s.ctx);
   return true;
 }
 
 void nd_item_finish(nd_exec_view* view, std::size_t item, std::exception_ptr* error) noexcept {
   nd_exec* ex = static_cast<nd_exec*>(view);
-  if (error && *error) [[unlikely]] {
-    try {
-      std::rethrow_exception(std::exchange(*error, nullptr));
-    } catch (const group_abort&) {
-    } catch (...) {
-      abort_group(ex, std::current_exception());
-    }
-  }
-  retire(ex, item);
-  if (ex->barriers[0].live == 0) [[unlikely]] {
-    // The last item of the group: back to the runner, which waits in runner_finish_item.
-    plan(ex, &ex->runner_ctx, 0, nullptr);
-  } else {
-    plan_resume(ex, next_or_unwind(ex, item), nullptr);
-  }
+  item_slot& s = ex->items[item];
+  const barrier_count& g = ex->barriers[0];
+  const barrier_count& sg = ex->barriers[s.sub_group];
+  const std::size_t j = after(ex, item);
+  // Leaving a scope releases its barrier when every other live item of it waits there.
+  const bool releases = (g.arrived != 0 && g.arrived + 1 == g.live) || (sg.arrived != 0 && sg.arrived + 1 == sg.live);
+  if ((error && *error) || releases || g.live == 1 || !can_run(ex->items[j].state)) return item_finish(ex, item, error);
+  s.state = item_state::done;
+  --ex->barriers[0].live;
+  --ex->barriers[s.sub_group].live;
+  plan_resume(ex, j, nullptr);
 }
 
 void nd_switch(nd_exec_view* view) noexcept { perform(static_cast<nd_exec*>(view)); }

@@ -11,7 +11,7 @@ namespace sycl::detail {
 namespace {
 
 constexpr std::size_t kStackBytes = fiber_stack_pool::stack_size();
-constexpr std::size_t kStacksPerSlab = 16;
+constexpr std::size_t kStacksPerSlab = 32;
 
 std::size_t page_size() noexcept {
   static const std::size_t p = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
