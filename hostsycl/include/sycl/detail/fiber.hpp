@@ -86,7 +86,7 @@ HOSTSYCL_API void* nd_local_scratch(std::size_t bytes, std::size_t align);
 HOSTSYCL_API void nd_set_binding_arena(void* arena) noexcept;
 HOSTSYCL_API void* nd_binding_arena() noexcept;
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define HOSTSYCL_INLINE_FIBER_JUMP 1
 // Saves the running context to *save and resumes *to, passing exec to a context that starts.
 // Every register but the stack and frame pointers is declared clobbered, so the compiler keeps
