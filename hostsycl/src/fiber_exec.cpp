@@ -60,17 +60,21 @@ constexpr std::size_t none = SIZE_MAX;
 constexpr std::size_t thread_stack = SIZE_MAX;
 
 // What the sanitizers are told about the contexts of one executor. AddressSanitizer learns the
-// stack of every switch; ThreadSanitizer has one fiber per pooled stack, made afresh whenever a
-// context starts on that stack (an abandoned context never returns from its frames), and every
-// switch orders what the context left did before what the next one does.
+// stack of every switch. ThreadSanitizer has one fiber per pooled stack, and every switch orders
+// what the context left did before what the next one does. A context that ends never returns from
+// its first frames, which stay on its fiber's record of calls; making a fiber costs far more than
+// running an item, so a stack's fiber serves many contexts and is made afresh only every so often,
+// long before that record fills.
 struct sanitizer_contexts {
 #if defined(__SANITIZE_ADDRESS__)
   const void* thread_bottom = nullptr;
   std::size_t thread_size = 0;
 #endif
 #if defined(__SANITIZE_THREAD__)
+  static constexpr std::uint32_t contexts_per_fiber = 512;
   void* thread_fiber = nullptr;
   std::vector<void*> fibers;
+  std::vector<std::uint32_t> started;  // [k] contexts started on fibers[k]
   sanitizer_contexts() = default;
   sanitizer_contexts(const sanitizer_contexts&) = delete;
   sanitizer_contexts& operator=(const sanitizer_contexts&) = delete;
@@ -79,12 +83,14 @@ struct sanitizer_contexts {
       if (f) __tsan_destroy_fiber(f);
   }
   void reserve(std::size_t stacks) {
-    if (fibers.size() < stacks) fibers.resize(stacks, nullptr);
+    if (fibers.size() < stacks) fibers.resize(stacks, nullptr), started.resize(stacks, 0);
   }
   // A context is about to start on stack k (never the running one; k below what was reserved).
   void starting(std::size_t k) {
+    if (fibers[k] && ++started[k] < contexts_per_fiber) return;
     if (fibers[k]) __tsan_destroy_fiber(fibers[k]);
     fibers[k] = __tsan_create_fiber(0);
+    started[k] = 0;
   }
 #else
   void reserve(std::size_t) {}
@@ -441,7 +447,6 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
     return std::current_exception();
   }
 }
-
 
 // Both take a short way in the usual case, in which an item of a group in fiber mode arrives at a
 // work-group barrier or returns, the barrier does not release, and the next item can run. That way
