@@ -6,6 +6,7 @@
 // fused multiply-adds are written out (the code is built without contraction).
 #pragma once
 
+#include "thermal/larger_smaller.hpp"
 #include "thermal/thermal_parameters.hpp"
 
 #include <sycl/sycl.hpp>
@@ -38,11 +39,6 @@ inline constexpr float window_transfer_rate = 0.14f;
 // Weathering rate factor R of an ordinary and of a window iteration.
 inline constexpr float weathering_factor = 0.0044f;
 inline constexpr float window_weathering_factor = 0.00264f;
-
-// max and min with the semantics of sycl::max and sycl::min (the first argument when the two are
-// unordered), taken by value so that they compile to single select instructions.
-inline float larger(float a, float b) { return a < b ? b : a; }
-inline float smaller(float a, float b) { return b < a ? b : a; }
 
 inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
     return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
