@@ -6,6 +6,7 @@
 // fused multiply-adds are written out (the code is built without contraction).
 #pragma once
 
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/larger_smaller.hpp"
 #include "thermal/thermal_parameters.hpp"
 
@@ -17,7 +18,8 @@
 
 namespace thermal {
 
-using index_t = std::int64_t;
+using stencil::index_t;
+using stencil::is_interior;
 
 // Axial neighbours weigh 1, diagonal ones this much.
 inline constexpr float diagonal_weight = 0.7071f;
@@ -39,10 +41,6 @@ inline constexpr float window_transfer_rate = 0.14f;
 // Weathering rate factor R of an ordinary and of a window iteration.
 inline constexpr float weathering_factor = 0.0044f;
 inline constexpr float window_weathering_factor = 0.00264f;
-
-inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
-    return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
-}
 
 // The 3 x 3 neighbourhood of a cell, clamped to the grid.
 struct Neighbourhood {
