@@ -20,3 +20,10 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(HOSTSYCL_BOUNDS_CHECKS=1)
 endif()
+
+# Sources whose grid rows must vectorise (the host processor's row kernels, and the plain loops
+# they are measured against): selects and divisions may run on every lane (no trapping math,
+# which changes no result), and loops of unknown length vectorise with a scalar remainder.
+# Clang's note that the runtime's loop over row items did not vectorise is expected.
+set(ORVO_ROW_LOOP_OPTIONS
+  "-fno-trapping-math;$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>;$<$<CXX_COMPILER_ID:Clang>:-Wno-pass-failed>")

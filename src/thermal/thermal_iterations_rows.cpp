@@ -1,5 +1,6 @@
 // The kernels of one iteration with one work item per row, for the host processor: the
 // interior of a row is a loop without border tests that the compiler vectorises.
+#include "runtime/row_cells.hpp"
 #include "thermal/thermal_iteration.hpp"
 
 #include <type_traits>
@@ -8,19 +9,6 @@
 namespace thermal {
 
 namespace {
-
-// The per-cell lambdas of a row are inlined into the row's loop, which vectorises only with the
-// whole work of a cell in its body.
-#define INLINE_CELL __attribute__((always_inline))
-
-// The cells of a kernel are independent: a row's loop needs no overlap checks between its grids.
-#if defined(__clang__)
-#define INDEPENDENT_CELLS _Pragma("clang loop vectorize(assume_safety)")
-#elif defined(__GNUC__)
-#define INDEPENDENT_CELLS _Pragma("GCC ivdep")
-#else
-#define INDEPENDENT_CELLS
-#endif
 
 // The first cell of the grid behind an accessor.
 template <class Accessor>
@@ -34,22 +22,6 @@ struct Cells {
     index_t columns;
     float operator()(index_t y, index_t x) const { return p[y * columns + x]; }
 };
-
-// Runs a row of cells (the kernels have one work item per row): `border(x)` on the cells of the
-// outer ring, `interior(x)` on the others. The interior stretch is a loop without border tests,
-// free to run several cells at once.
-template <class Border, class Interior>
-inline void for_each_in_row(index_t y, index_t rows, index_t columns, const Border& border,
-                            const Interior& interior) {
-    if (y == 0 || y == rows - 1 || columns < 3) {
-        for (index_t x = 0; x < columns; ++x) border(x);
-        return;
-    }
-    border(0);
-    INDEPENDENT_CELLS
-    for (index_t x = 1; x < columns - 1; ++x) interior(x);
-    border(columns - 1);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
+#include "runtime/row_cells.hpp"
 #include "thermal/thermal_cell.hpp"
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_schedule.hpp"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,7 +104,27 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
     }
 }
 
-// n iterations on one level, as the device loop runs them.
+// Runs row(y) for every row of a level, as the host processor runs a kernel of one work item per
+// row: on the calling thread below 256 rows, else on a team, each thread a contiguous stretch.
+template <class Row>
+inline void for_each_row(index_t rows, const Row& row) {
+#pragma omp parallel for schedule(static) if (rows >= 256)
+    for (index_t y = 0; y < rows; ++y) row(y);
+}
+
+// Calls f with std::true_type when `on`, else with std::false_type: a mask test decided once per
+// row instead of once per cell.
+template <class F>
+inline void with_flag(bool on, const F& f) {
+    if (on)
+        f(std::true_type{});
+    else
+        f(std::false_type{});
+}
+
+// n iterations on one level, as the device loop runs them, in the host processor's row kernels'
+// shape: each row's border cells through the clamped form, its interior through the form without
+// border tests.
 inline void simulate(Level& level, float n, int level_index, const Parameters& p) {
     const index_t rows = level.rows, columns = level.columns;
     const bool weathering_mask_on = p.use_weathering_mask != 0 && level.weathering_mask.size() != 1;
@@ -112,7 +134,6 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
     std::vector<float> slope(level.cells()), drift_x(level.cells()), drift_y(level.cells());
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
-    const bool parallel = worth_a_team(rows * columns);
 
     for (int i = 0; i < count; ++i) {
         const bool window = plan.window(i);
@@ -120,81 +141,156 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
             w.talus = 0.0f;
             talus_drop = 0.0f;
         }
-        const auto heights = level.reader(level.heights);
-        const auto loose = level.reader(level.loose);
-        const auto out = level.reader(level.outflow);
-        float* loose_w = level.loose.data();
-        float* weathered_w = level.weathered.data();
-        float* next_loose = level.next_loose.data();
-        float* next_heights = level.next_heights.data();
-        float* outflow_w = level.outflow.data();
+        const float* heights_cells = level.heights.data();
+        const float* weathering_mask = level.weathering_mask.data();
+        const float* loss_mask = level.loss_mask.data();
+        float* loose_cells = level.loose.data();
+        float* weathered_cells = level.weathered.data();
+        float* next_loose_cells = level.next_loose.data();
+        float* next_heights_cells = level.next_heights.data();
+        float* out_cells = level.outflow.data();
+        float* slope_cells = slope.data();
+        float* dx_cells = drift_x.data();
+        float* dy_cells = drift_y.data();
+        const Weathering iteration_w = w;
+        const float iteration_drop = talus_drop;
+        const float transit_loss = p.transit_loss;
         if (!window) {
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const SlopeCurvature sc = slope_and_curvature(read_neighbourhood(heights, y, x, rows, columns));
-                    slope[c] = sc.slope;
-                    float amount = weathered_amount(w, weathering_factor, sc.slope, sc.curvature, loose_w[c]);
-                    if (weathering_mask_on) amount = amount * level.weathering_mask[c];
-                    loose_w[c] += amount;
-                    weathered_w[c] += amount;
-                }
-            const auto slope_r = level.reader(slope);
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float d = outflow(heights, y, x, rows, columns, slope[c], talus_drop);
-                    outflow_w[c] = d;
-                    next_loose[c] = shed(loose_w[c], d);
-                }
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float in = inflow(heights, slope_r, loose, out, y, x, rows, columns, talus_drop);
-                    const float keep = kept_fraction(p.transit_loss, loss_mask_on ? level.loss_mask[c] : 1.0f);
-                    const Transferred t =
-                        transfer(level.heights[c], loose_w[c], next_loose[c], in, keep, transfer_rate);
-                    next_heights[c] = t.height;
-                    next_loose[c] = t.loose;
-                }
+            for_each_row(rows, [&](index_t y) {
+                // Values of the call as locals: the stores below cannot change them.
+                const Weathering wl = iteration_w;
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                with_flag(weathering_mask_on, [&](auto mask_tag) INLINE_CELL {
+                    constexpr bool masked = decltype(mask_tag)::value;
+                    const auto cell = [&](index_t x, const Neighbourhood& around) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        const SlopeCurvature sc = slope_and_curvature(around);
+                        slope_cells[c] = sc.slope;
+                        float amount =
+                            weathered_amount(wl, weathering_factor, sc.slope, sc.curvature, loose_cells[c]);
+                        if constexpr (masked) amount = amount * weathering_mask[c];
+                        loose_cells[c] += amount;
+                        weathered_cells[c] += amount;
+                    };
+                    for_each_in_row(
+                        y, height, width,
+                        [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
+                        [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
+                });
+            });
+            for_each_row(rows, [&](index_t y) {
+                const float drop = iteration_drop;
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                const auto cell = [&](index_t x, float d) INLINE_CELL {
+                    const index_t c = y * width + x;
+                    out_cells[c] = d;
+                    next_loose_cells[c] = shed(loose_cells[c], d);
+                };
+                for_each_in_row(
+                    y, height, width,
+                    [&](index_t x) INLINE_CELL {
+                        cell(x, outflow(h, y, x, height, width, slope_cells[y * width + x], drop));
+                    },
+                    [&](index_t x) INLINE_CELL {
+                        cell(x, interior_outflow(h, y, x, slope_cells[y * width + x], drop));
+                    });
+            });
+            for_each_row(rows, [&](index_t y) {
+                const float drop = iteration_drop;
+                const float loss = transit_loss;
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                const auto s = level.reader(slope);
+                const auto l = level.reader(level.loose);
+                const auto o = level.reader(level.outflow);
+                with_flag(loss_mask_on, [&](auto mask_tag) INLINE_CELL {
+                    constexpr bool masked = decltype(mask_tag)::value;
+                    const auto cell = [&](index_t x, float in) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        const float keep = kept_fraction(loss, masked ? loss_mask[c] : 1.0f);
+                        const Transferred t =
+                            transfer(heights_cells[c], loose_cells[c], next_loose_cells[c], in, keep, transfer_rate);
+                        next_heights_cells[c] = t.height;
+                        next_loose_cells[c] = t.loose;
+                    };
+                    for_each_in_row(
+                        y, height, width,
+                        [&](index_t x) INLINE_CELL { cell(x, inflow(h, s, l, o, y, x, height, width, drop)); },
+                        [&](index_t x) INLINE_CELL { cell(x, interior_inflow(h, s, l, o, y, x, drop)); });
+                });
+            });
         } else {
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const SlopeCurvature sc = slope_and_curvature(read_neighbourhood(heights, y, x, rows, columns));
-                    const sycl::vec<float, 2> v = drift(w, sc);
-                    drift_x[c] = v[0];
-                    drift_y[c] = v[1];
-                    float amount = weathered_amount(w, window_weathering_factor, sc.slope, sc.curvature, loose_w[c]);
-                    if (weathering_mask_on) amount = amount * level.weathering_mask[c];
-                    loose_w[c] += amount;
-                    weathered_w[c] += amount;
-                }
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float d = window_outflow(heights, y, x, rows, columns, drift_x[c], drift_y[c]);
-                    outflow_w[c] = d;
-                    next_loose[c] = shed(loose_w[c], d);
-                }
-            const auto dx = level.reader(drift_x);
-            const auto dy = level.reader(drift_y);
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float in = window_inflow(heights, loose, out, dx, dy, y, x, rows, columns);
-                    const float keep = kept_fraction(p.transit_loss, loss_mask_on ? level.loss_mask[c] : 1.0f);
-                    const Transferred t =
-                        transfer(level.heights[c], loose_w[c], next_loose[c], in, keep, window_transfer_rate);
-                    next_heights[c] = t.height;
-                    next_loose[c] = t.loose;
-                }
+            for_each_row(rows, [&](index_t y) {
+                const Weathering wl = iteration_w;
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                with_flag(weathering_mask_on, [&](auto mask_tag) INLINE_CELL {
+                    constexpr bool masked = decltype(mask_tag)::value;
+                    const auto cell = [&](index_t x, const Neighbourhood& around) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        const SlopeCurvature sc = slope_and_curvature(around);
+                        const sycl::vec<float, 2> v = drift(wl, sc);
+                        dx_cells[c] = v[0];
+                        dy_cells[c] = v[1];
+                        float amount =
+                            weathered_amount(wl, window_weathering_factor, sc.slope, sc.curvature, loose_cells[c]);
+                        if constexpr (masked) amount = amount * weathering_mask[c];
+                        loose_cells[c] += amount;
+                        weathered_cells[c] += amount;
+                    };
+                    for_each_in_row(
+                        y, height, width,
+                        [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
+                        [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
+                });
+            });
+            for_each_row(rows, [&](index_t y) {
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                const auto cell = [&](index_t x, float d) INLINE_CELL {
+                    const index_t c = y * width + x;
+                    out_cells[c] = d;
+                    next_loose_cells[c] = shed(loose_cells[c], d);
+                };
+                for_each_in_row(
+                    y, height, width,
+                    [&](index_t x) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        cell(x, window_outflow(h, y, x, height, width, dx_cells[c], dy_cells[c]));
+                    },
+                    [&](index_t x) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        cell(x, interior_window_outflow(h, y, x, dx_cells[c], dy_cells[c]));
+                    });
+            });
+            for_each_row(rows, [&](index_t y) {
+                const float loss = transit_loss;
+                const index_t height = rows, width = columns;
+                const auto h = level.reader(level.heights);
+                const auto l = level.reader(level.loose);
+                const auto o = level.reader(level.outflow);
+                const auto dx = level.reader(drift_x);
+                const auto dy = level.reader(drift_y);
+                with_flag(loss_mask_on, [&](auto mask_tag) INLINE_CELL {
+                    constexpr bool masked = decltype(mask_tag)::value;
+                    const auto cell = [&](index_t x, float in) INLINE_CELL {
+                        const index_t c = y * width + x;
+                        const float keep = kept_fraction(loss, masked ? loss_mask[c] : 1.0f);
+                        const Transferred t = transfer(heights_cells[c], loose_cells[c], next_loose_cells[c], in,
+                                                       keep, window_transfer_rate);
+                        next_heights_cells[c] = t.height;
+                        next_loose_cells[c] = t.loose;
+                    };
+                    for_each_in_row(
+                        y, height, width,
+                        [&](index_t x) INLINE_CELL {
+                            cell(x, window_inflow(h, l, o, dx, dy, y, x, height, width));
+                        },
+                        [&](index_t x) INLINE_CELL { cell(x, interior_window_inflow(h, l, o, dx, dy, y, x)); });
+                });
+            });
         }
         std::swap(level.heights, level.next_heights);
         std::swap(level.loose, level.next_loose);

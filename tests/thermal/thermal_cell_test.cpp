@@ -1,9 +1,12 @@
 // Per-cell arithmetic of the weathering iterations and of the level rebuild.
+#include "float_bits.hpp"
 #include "thermal/thermal_cell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -146,6 +149,161 @@ TEST(ThermalCell, DriftFollowsTheTalusRatio) {
     EXPECT_EQ(thermal::window_outflow(plane, 0, 1, 3, 3, t * gx, 0.0f), 0.0f) << "the border ring sheds nothing";
 }
 
+// ---------------------------------------------------------------------------
+// The arithmetic bit for bit: every expected value below is written out in the documented order
+// of operations, with each fused multiply-add as std::fma, on irregular values where every
+// rounding shows. The neighbour sums run N, S, W, E, NW, NE, SW, SE.
+
+// A 5 x 5 grid of irregular values, offset by `shift`.
+Grid irregular(float shift) {
+    static const float values[25] = {0.413f, 1.927f, 0.218f, 2.761f, 1.034f, 2.113f, 0.579f, 1.381f, 0.047f,
+                                     2.659f, 1.503f, 0.891f, 3.137f, 0.662f, 1.249f, 0.336f, 2.478f, 1.117f,
+                                     1.893f, 0.725f, 2.041f, 0.154f, 2.896f, 0.983f, 1.672f};
+    Grid g(5, 5);
+    for (std::size_t i = 0; i < 25; ++i) g.v[i] = values[i] + shift;
+    return g;
+}
+
+struct Around {
+    float c, n, s, w, e, nw, ne, sw, se;
+};
+Around around(const Grid& g, index_t y, index_t x) {
+    return {g(y, x),         g(y - 1, x),     g(y + 1, x),     g(y, x - 1),    g(y, x + 1),
+            g(y - 1, x - 1), g(y - 1, x + 1), g(y + 1, x - 1), g(y + 1, x + 1)};
+}
+
+// The eight neighbours of (y, x) in summing order, with their weights and offsets.
+struct Neighbour {
+    index_t dy, dx;
+    float weight;
+};
+constexpr Neighbour summing_order[8] = {{-1, 0, 1.0f},      {1, 0, 1.0f},       {0, -1, 1.0f},
+                                        {0, 1, 1.0f},       {-1, -1, 0.7071f}, {-1, 1, 0.7071f},
+                                        {1, -1, 0.7071f}, {1, 1, 0.7071f}};
+
+TEST(ThermalCellBits, SlopeCurvatureAndGradient) {
+    const Grid h = irregular(0.0f);
+    for (const auto& [y, x] : {std::pair<index_t, index_t>{2, 2}, {1, 3}, {3, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "cell (" << y << ", " << x << ")");
+        const Around a = around(h, y, x);
+        const float gx = (3.0f * (a.ne + a.se - a.nw - a.sw) + 10.0f * (a.e - a.w)) * 0.03125f;
+        const float gy = -(3.0f * ((a.ne + a.nw) - (a.se + a.sw)) + 10.0f * (a.n - a.s)) * 0.03125f;
+        const float diagonal = std::max({a.c - a.nw, a.c - a.ne, a.c - a.sw, a.c - a.se}) * 0.7071f;
+        const float axial = std::max({a.c - a.n, a.c - a.w, a.c - a.e, a.c - a.s});
+        const float drop = std::max({diagonal, axial, 0.0f}) * 0.7f;
+        const float slope = std::max(std::sqrt(gx * gx + gy * gy), drop);
+        const float curvature = (a.c + (a.n + a.w + a.e + a.s) * -0.16666667f) + (a.nw + a.ne + a.sw + a.se) * -0.083333336f;
+        const auto sc = slope_at(h, y, x);
+        EXPECT_TRUE(same_bits(gx, sc.gx));
+        EXPECT_TRUE(same_bits(gy, sc.gy));
+        EXPECT_TRUE(same_bits(slope, sc.slope));
+        EXPECT_TRUE(same_bits(curvature, sc.curvature));
+    }
+}
+
+TEST(ThermalCellBits, WeatheringValuesAmountAndDrift) {
+    thermal::Parameters p{};
+    p.world_size = 3.0f;
+    p.height_scale = 0.7f;
+    p.talus_angle = 17.0f;
+    p.weathering_character = 0.6f;
+    p.weathering_rate = 1.3f;
+    const int width = 5;
+    const thermal::Weathering w = thermal::level_weathering(p, width);
+    const float b = p.world_size / (static_cast<float>(width) * p.height_scale);
+    const float c = static_cast<float>(std::atan(static_cast<double>(p.talus_angle * 0.0055555557f) * std::numbers::pi));
+    const float q = std::max(std::fma(1.3333334f, p.weathering_character, -0.33333334f), 0.0f);
+    const float r = std::min(4.0f * p.weathering_character, 1.0f);
+    EXPECT_TRUE(same_bits(b, w.scale));
+    EXPECT_TRUE(same_bits(1.0f / b, w.inverse_scale));
+    EXPECT_TRUE(same_bits(c, w.talus));
+    EXPECT_TRUE(same_bits(q, w.q));
+    EXPECT_TRUE(same_bits(r, w.r));
+
+    struct Case {
+        float slope, curvature, loose, factor;
+    };
+    const Case cases[] = {
+        {1.37f, 0.213f, 0.41f, thermal::weathering_factor},          // convex
+        {1.37f, -0.213f, 0.41f, thermal::weathering_factor},         // concave: F = 1 - q
+        {2.91f, 0.517f, 0.0f, 5.0f},                                 // capped at b s'
+        {0.93f, 0.088f, 0.127f, thermal::window_weathering_factor},  // above the talus: t cubed
+        {0.2f, 0.088f, 0.127f, thermal::window_weathering_factor},   // between half the talus and the talus
+        {0.1f, 0.088f, 0.127f, thermal::window_weathering_factor},   // below half the talus: no drift
+    };
+    const float inverse = 1.0f / b;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "slope " << k.slope << ", curvature " << k.curvature);
+        const float s1 = k.slope * inverse;
+        const float k1 = k.curvature * inverse;
+        const float a = (1.0f - q) + 1.6f * q;
+        const float f = k1 > 0.0f ? a * (1.0f + q * k1 * (13.0f * q + 7.0f)) : 1.0f - q;
+        const float e = (1.0f - q) + r * (f * s1 - (1.0f - q));
+        const float shield = std::max(1.0f - 0.15f * inverse * k.loose, 0.0f);
+        const float amount = s1 > c ? std::min(shield * k.factor * e * b * p.weathering_rate, b * s1) : 0.0f;
+        EXPECT_TRUE(same_bits(amount, thermal::weathered_amount(w, k.factor, k.slope, k.curvature, k.loose)));
+
+        const float gx = 0.731f * k.slope, gy = -0.682f * k.slope;
+        const float ratio = c / s1;
+        const float t = s1 > c ? ratio * ratio * ratio : ratio;
+        const bool moves = s1 > 0.5f * c;
+        const sycl::vec<float, 2> v = thermal::drift(w, thermal::SlopeCurvature{k.slope, k.curvature, gx, gy});
+        EXPECT_TRUE(same_bits(moves ? t * gx : 0.0f, v[0]));
+        EXPECT_TRUE(same_bits(moves ? t * gy : 0.0f, v[1]));
+    }
+}
+
+// Outflow, inflow and transfer of the interior cell (2, 1), ordinary and window forms, over
+// irregular heights, slopes, loose thicknesses, outflows and drifts.
+TEST(ThermalCellBits, OutflowInflowAndTransfer) {
+    const Grid h = irregular(0.0f), slope = irregular(-1.1f), loose = irregular(-0.4f), out = irregular(-0.9f);
+    Grid drift_x = irregular(-1.5f), drift_y = irregular(-1.2f);
+    const index_t y = 2, x = 1;  // lower than some neighbours, higher than others
+    const float hc = h(y, x);
+    const float talus_drop = 0.35f;
+
+    float outflow = 0.0f, window_outflow = 0.0f, inflow = 0.0f, window_inflow = 0.0f;
+    for (const Neighbour& nb : summing_order) {
+        const index_t ny = y + nb.dy, nx = x + nb.dx;
+        const float hn = h(ny, nx);
+        outflow += nb.weight * std::max(hc - hn, 0.0f);
+        window_outflow += nb.weight *
+                          std::max(((hc - hn) + static_cast<float>(nb.dx) * drift_x(y, x)) +
+                                       static_cast<float>(nb.dy) * drift_y(y, x),
+                                   0.0f);
+        const float moved = std::min(loose(ny, nx), out(ny, nx));
+        if (slope(ny, nx) > talus_drop && out(ny, nx) > 0.0f)
+            inflow += nb.weight * std::max(hn - hc, 0.0f) * moved / out(ny, nx);
+        if (out(ny, nx) > 0.0f) {
+            const float d = ((hn - hc) + static_cast<float>(-nb.dx) * drift_x(ny, nx)) +
+                            static_cast<float>(-nb.dy) * drift_y(ny, nx);
+            window_inflow += nb.weight * std::max(d, 0.0f) * moved / out(ny, nx);
+        }
+    }
+    ASSERT_GT(outflow, 0.0f);
+    ASSERT_GT(window_outflow, 0.0f);
+    ASSERT_GT(inflow, 0.0f);
+    ASSERT_GT(window_inflow, 0.0f);
+    const float own_slope = 0.8f;
+    EXPECT_TRUE(same_bits(outflow, thermal::outflow(h, y, x, 5, 5, own_slope, talus_drop)));
+    EXPECT_TRUE(same_bits(window_outflow, thermal::window_outflow(h, y, x, 5, 5, drift_x(y, x), drift_y(y, x))));
+    EXPECT_TRUE(same_bits(inflow, thermal::inflow(h, slope, loose, out, y, x, 5, 5, talus_drop)));
+    EXPECT_TRUE(same_bits(window_inflow, thermal::window_inflow(h, loose, out, drift_x, drift_y, y, x, 5, 5)));
+
+    // Transfer with the loss mask value m: net = next_loose + (1 - transit_loss m) inflow.
+    const float next_loose = -std::min(loose(y, x), outflow);
+    EXPECT_TRUE(same_bits(next_loose, thermal::shed(loose(y, x), outflow)));
+    const float transit_loss = 0.23f, m = 0.61f;
+    const float keep = 1.0f - transit_loss * m;
+    EXPECT_TRUE(same_bits(keep, thermal::kept_fraction(transit_loss, m)));
+    for (const float rate : {thermal::transfer_rate, thermal::window_transfer_rate}) {
+        const float net = next_loose + keep * inflow;
+        const auto t = thermal::transfer(hc, loose(y, x), next_loose, inflow, keep, rate);
+        EXPECT_TRUE(same_bits(hc + rate * net, t.height));
+        EXPECT_TRUE(same_bits(loose(y, x) + rate * net, t.loose));
+    }
+}
+
 // Rebuilding a fine cell from the doubled coarse values (h, l, w), the detail d and the loss
 // detail e, with the cell height unit s = 1.
 TEST(ThermalCell, RebuildBuriesOrDampsTheDetail) {
@@ -169,8 +327,27 @@ TEST(ThermalCell, RebuildBuriesOrDampsTheDetail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = thermal::rebuild(h, c.l, c.w, c.d, c.e, 1.0f, c.r);
-        EXPECT_FLOAT_EQ(r.height, c.height);
-        EXPECT_FLOAT_EQ(r.loose, c.loose);
+        EXPECT_TRUE(same_bits(c.height, r.height));
+        EXPECT_TRUE(same_bits(c.loose, r.loose));
+    }
+
+    // Irregular values, the expected cells written in the documented order.
+    const float s = 0.73f, h1 = 4.117f;
+    {
+        SCOPED_TRACE("loose used up: the damped detail fused onto h");
+        const float l = 0.37f, w = 0.91f, d = 1.29f;
+        const auto r = thermal::rebuild(h1, l, w, d, 0.0f, s, 0.29f);
+        EXPECT_TRUE(same_bits(std::fma(d - l, std::min(s / std::max(2.0f * w, s), 1.0f), h1), r.height));
+        EXPECT_TRUE(same_bits(0.0f, r.loose));
+    }
+    {
+        SCOPED_TRACE("buried detail, then the loss");
+        const float l = 1.93f, w = 0.2f, d = 0.41f, e = 0.187f, loss = 0.29f;
+        const float k = std::min(2.0f * std::max(e, 0.0f), 1.0f) * loss;
+        const float m = k * (l - d);
+        const auto r = thermal::rebuild(h1, l, w, d, e, s, loss);
+        EXPECT_TRUE(same_bits(h1 - m, r.height));
+        EXPECT_TRUE(same_bits((l - d) - m, r.loose));
     }
 }
 
