@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <iomanip>
 
@@ -18,4 +19,10 @@ inline testing::AssertionResult same_bits(float expected, float actual) {
     return testing::AssertionFailure() << std::setprecision(9) << "expected " << expected << " (bits 0x" << std::hex
                                        << float_bits(expected) << "), got " << std::dec << actual << " (bits 0x"
                                        << std::hex << float_bits(actual) << ")";
+}
+
+// Whether the fused a * b + c rounds differently from a multiply and an add: the test values
+// are chosen so that it does wherever a test must tell the two forms apart.
+inline bool fusing_shows(float a, float b, float c) {
+    return float_bits(std::fma(a, b, c)) != float_bits(a * b + c);
 }

@@ -109,10 +109,10 @@ TEST_P(BlurPass, LineExamples) {
     }
 }
 
-// The running sum bit for bit in the documented steps, written out here for one line of 9
+// The running sum bit for bit in the documented steps, written out here for lines of 24
 // samples with radius 2.3 (r = 2, f = 0.3): start value, left part, middle, right part.
 TEST_P(BlurPass, RunningSumFollowsTheDocumentedStepsBitForBit) {
-    const int n = 9;
+    const int n = 24;
     const float radius = 2.3f;
     const Grid src = random_grid(n, n, 91);
     const int r = 2;

@@ -135,8 +135,9 @@ Patch irregular_patch() {
 
 TEST(ShaperBits, GradientMeasuresAndShapingStep) {
     Patch p = irregular_patch();
-    const float scale = 1.37f, g = 1.5f, strength = 0.83f, mask = 0.64f, ik = 1.0f / scale;
+    const float scale = 1.37f, g = 1.5f, strength = 1.21f, mask = 0.64f, ik = 1.0f / scale;
     const int cells[][2] = {{2, 1}, {3, 2}, {0, 0}, {4, 3}, {4, 1}};  // (x, y): interior, border and corner cells
+    bool fusing_shown = false;  // whether splitting the final fused step would show on some cell
     for (const auto& xy : cells) {
         const int x = xy[0], y = xy[1];
         SCOPED_TRACE(::testing::Message() << "cell (" << y << ", " << x << ")");
@@ -161,17 +162,21 @@ TEST(ShaperBits, GradientMeasuresAndShapingStep) {
 
         const float falloff = slope > 0.0f ? 1.0f - 1.0f / (1.0f + std::pow(0.1f * slope, 0.7071f)) : 0.0f;
         const float change = falloff * std::min(-(g * curvature + slope), 0.0f) * strength;
+        fusing_shown = fusing_shown || fusing_shows(std::max(change, -drop), ik, c);
         EXPECT_TRUE(same_bits(std::fma(std::max(change, -drop), ik, c),
                               shape_cell<false>(p.cells.data(), x, y, p.extent(), scale, g, strength, 0.0f, ik)));
         EXPECT_TRUE(same_bits(std::fma(std::max(change * mask, -drop), ik, c),
                               shape_cell<true>(p.cells.data(), x, y, p.extent(), scale, g, strength, mask, ik)));
     }
+    EXPECT_TRUE(fusing_shown);
 }
 
 TEST(ShaperBits, RebuildAndBlendAreSingleFusedSteps) {
     const float sum = 27.318f, detail = -0.4137f, detail_scale = 1.173f;
     EXPECT_TRUE(same_bits(std::fma(sum, 0.0625f, detail_scale * detail), rebuild_cell(sum, detail, detail_scale)));
+    // The doubling sum times 1/16 is exact, so fusing does not show in the rebuild; it does in the blend.
     const float shaped = 3.9173f, input = 1.2281f, blend = 0.6719f;
+    ASSERT_TRUE(fusing_shows(shaped - input, blend, input));
     EXPECT_TRUE(same_bits(std::fma(shaped - input, blend, input), blend_cell(shaped, input, blend, false)));
     EXPECT_TRUE(same_bits(std::fma(shaped - input, blend, input), blend_cell(-shaped, input, blend, true)));
 }

@@ -290,17 +290,23 @@ TEST(ThermalCellBits, OutflowInflowAndTransfer) {
     EXPECT_TRUE(same_bits(inflow, thermal::inflow(h, slope, loose, out, y, x, 5, 5, talus_drop)));
     EXPECT_TRUE(same_bits(window_inflow, thermal::window_inflow(h, loose, out, drift_x, drift_y, y, x, 5, 5)));
 
-    // Transfer with the loss mask value m: net = next_loose + (1 - transit_loss m) inflow.
+    // Transfer of the inflow above onto a cell of height 0.5 and loose thickness 0.1213, with the
+    // loss mask value m: net = next_loose + (1 - transit_loss m) inflow.
     const float next_loose = -std::min(loose(y, x), outflow);
     EXPECT_TRUE(same_bits(next_loose, thermal::shed(loose(y, x), outflow)));
-    const float transit_loss = 0.23f, m = 0.61f;
+    const float transit_loss = 0.05f, m = 0.6f, height = 0.5f, own_loose = 0.1213f;
     const float keep = 1.0f - transit_loss * m;
+    // None of these steps is fused: the values are such that fusing any of them would show.
+    ASSERT_TRUE(fusing_shows(-transit_loss, m, 1.0f));
+    ASSERT_TRUE(fusing_shows(keep, inflow, next_loose));
     EXPECT_TRUE(same_bits(keep, thermal::kept_fraction(transit_loss, m)));
     for (const float rate : {thermal::transfer_rate, thermal::window_transfer_rate}) {
         const float net = next_loose + keep * inflow;
-        const auto t = thermal::transfer(hc, loose(y, x), next_loose, inflow, keep, rate);
-        EXPECT_TRUE(same_bits(hc + rate * net, t.height));
-        EXPECT_TRUE(same_bits(loose(y, x) + rate * net, t.loose));
+        ASSERT_TRUE(fusing_shows(rate, net, height));
+        ASSERT_TRUE(fusing_shows(rate, net, own_loose));
+        const auto t = thermal::transfer(height, own_loose, next_loose, inflow, keep, rate);
+        EXPECT_TRUE(same_bits(height + rate * net, t.height));
+        EXPECT_TRUE(same_bits(own_loose + rate * net, t.loose));
     }
 }
 
@@ -335,9 +341,11 @@ TEST(ThermalCell, RebuildBuriesOrDampsTheDetail) {
     const float s = 0.73f, h1 = 4.117f;
     {
         SCOPED_TRACE("loose used up: the damped detail fused onto h");
-        const float l = 0.37f, w = 0.91f, d = 1.29f;
+        const float l = 0.37f, w = 0.91f, d = 1.377f;
+        const float damping = std::min(s / std::max(2.0f * w, s), 1.0f);
+        ASSERT_TRUE(fusing_shows(d - l, damping, h1));
         const auto r = thermal::rebuild(h1, l, w, d, 0.0f, s, 0.29f);
-        EXPECT_TRUE(same_bits(std::fma(d - l, std::min(s / std::max(2.0f * w, s), 1.0f), h1), r.height));
+        EXPECT_TRUE(same_bits(std::fma(d - l, damping, h1), r.height));
         EXPECT_TRUE(same_bits(0.0f, r.loose));
     }
     {
