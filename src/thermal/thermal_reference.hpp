@@ -4,8 +4,10 @@
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
-#include "runtime/row_cells.hpp"
+#include "resampling/pyramid.hpp"
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/thermal_cell.hpp"
+#include "thermal/thermal_iteration_cells.hpp"
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_schedule.hpp"
 
@@ -104,34 +106,53 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
     }
 }
 
-// Runs row(y) for every row of a level, as the host processor runs a kernel of one work item per
-// row: on the calling thread below 256 rows, else on a team, each thread a contiguous stretch.
-template <class Row>
-inline void for_each_row(index_t rows, const Row& row) {
+// Runs a stencil's two per-cell functions over a level as the stencil launcher does on the host
+// processor: one row at a time, each row with its own copies of the functions, the interior
+// stretch a loop without border tests; the rows on the calling thread below 256, else spread over
+// a team in contiguous stretches.
+template <class Interior, class Border>
+inline void for_each_cell(index_t rows, index_t columns, const Interior& interior, const Border& border) {
 #pragma omp parallel for schedule(static) if (rows >= 256)
-    for (index_t y = 0; y < rows; ++y) row(y);
+    for (index_t y = 0; y < rows; ++y) {
+        const Interior in = interior;
+        const Border ring = border;
+        stencil::run_row(y, rows, columns, in, ring);
+    }
 }
 
-// Calls f with std::true_type when `on`, else with std::false_type: a mask test decided once per
-// row instead of once per cell.
+// Runs cell(y, x, around) on every cell with its 3 x 3 neighbourhood of `heights`.
+template <class Cell>
+inline void for_each_neighbourhood(const float* heights, index_t rows, index_t columns, const Cell& cell) {
+    for_each_cell(
+        rows, columns,
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, read_interior_neighbourhood(stencil::Cells{heights, columns}, y, x));
+        },
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, read_neighbourhood(stencil::Cells{heights, columns}, y, x, rows, columns));
+        });
+}
+
+// Calls f(std::true_type) when `on`, else f(std::false_type): a mask switch decided once for the
+// whole grid, not per cell.
 template <class F>
-inline void with_flag(bool on, const F& f) {
+inline void with_switch(bool on, const F& f) {
     if (on)
         f(std::true_type{});
     else
         f(std::false_type{});
 }
 
-// n iterations on one level, as the device loop runs them, in the host processor's row kernels'
-// shape: each row's border cells through the clamped form, its interior through the form without
-// border tests.
+// n iterations on one level, as the device loop runs them, with the kernels' per-cell functions
+// in the shape the host processor runs them.
 inline void simulate(Level& level, float n, int level_index, const Parameters& p) {
     const index_t rows = level.rows, columns = level.columns;
     const bool weathering_mask_on = p.use_weathering_mask != 0 && level.weathering_mask.size() != 1;
     const bool loss_mask_on = p.use_loss_mask != 0 && level.loss_mask.size() != 1;
     Weathering w = level_weathering(p, static_cast<int>(columns));
     float talus_drop = w.talus * w.scale;
-    std::vector<float> slope(level.cells()), drift_x(level.cells()), drift_y(level.cells());
+    const float transit_loss = p.transit_loss;
+    std::vector<float> slope_grid(level.cells()), drift_x_grid(level.cells()), drift_y_grid(level.cells());
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
 
@@ -141,155 +162,92 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
             w.talus = 0.0f;
             talus_drop = 0.0f;
         }
-        const float* heights_cells = level.heights.data();
+        const float* heights = level.heights.data();
         const float* weathering_mask = level.weathering_mask.data();
         const float* loss_mask = level.loss_mask.data();
-        float* loose_cells = level.loose.data();
-        float* weathered_cells = level.weathered.data();
-        float* next_loose_cells = level.next_loose.data();
-        float* next_heights_cells = level.next_heights.data();
-        float* out_cells = level.outflow.data();
-        float* slope_cells = slope.data();
-        float* dx_cells = drift_x.data();
-        float* dy_cells = drift_y.data();
-        const Weathering iteration_w = w;
-        const float iteration_drop = talus_drop;
-        const float transit_loss = p.transit_loss;
+        float* loose = level.loose.data();
+        float* weathered = level.weathered.data();
+        float* next_loose = level.next_loose.data();
+        float* next_heights = level.next_heights.data();
+        float* out = level.outflow.data();
+        float* slope = slope_grid.data();
+        float* drift_x = drift_x_grid.data();
+        float* drift_y = drift_y_grid.data();
+        const Weathering wi = w;
+        const float drop = talus_drop;
+        const auto outflow_store = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
+            outflow_cell(d, y * columns + x, loose, out, next_loose);
+        };
+        const auto transfer_store = [=](auto masked, float rate) {
+            return [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
+                transfer_cell<decltype(masked)::value>(inflow, rate, transit_loss, y * columns + x, heights, loose,
+                                                       loss_mask, next_loose, next_heights);
+            };
+        };
         if (!window) {
-            for_each_row(rows, [&](index_t y) {
-                // Values of the call as locals: the stores below cannot change them.
-                const Weathering wl = iteration_w;
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                with_flag(weathering_mask_on, [&](auto mask_tag) INLINE_CELL {
-                    constexpr bool masked = decltype(mask_tag)::value;
-                    const auto cell = [&](index_t x, const Neighbourhood& around) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        const SlopeCurvature sc = slope_and_curvature(around);
-                        slope_cells[c] = sc.slope;
-                        float amount =
-                            weathered_amount(wl, weathering_factor, sc.slope, sc.curvature, loose_cells[c]);
-                        if constexpr (masked) amount = amount * weathering_mask[c];
-                        loose_cells[c] += amount;
-                        weathered_cells[c] += amount;
-                    };
-                    for_each_in_row(
-                        y, height, width,
-                        [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
-                        [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
-                });
+            with_switch(weathering_mask_on, [&](auto masked) {
+                for_each_neighbourhood(heights, rows, columns,
+                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
+                                           weathering_cell<decltype(masked)::value>(wi, around, y * columns + x,
+                                                                                    loose, weathered, slope,
+                                                                                    weathering_mask);
+                                       });
             });
-            for_each_row(rows, [&](index_t y) {
-                const float drop = iteration_drop;
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                const auto cell = [&](index_t x, float d) INLINE_CELL {
-                    const index_t c = y * width + x;
-                    out_cells[c] = d;
-                    next_loose_cells[c] = shed(loose_cells[c], d);
-                };
-                for_each_in_row(
-                    y, height, width,
-                    [&](index_t x) INLINE_CELL {
-                        cell(x, outflow(h, y, x, height, width, slope_cells[y * width + x], drop));
+            for_each_cell(
+                rows, columns,
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const stencil::Cells h{heights, columns};
+                    outflow_store(y, x, interior_outflow(h, y, x, slope[y * columns + x], drop));
+                },
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const stencil::Cells h{heights, columns};
+                    outflow_store(y, x, outflow(h, y, x, rows, columns, slope[y * columns + x], drop));
+                });
+            with_switch(loss_mask_on, [&](auto masked) {
+                const auto cell = transfer_store(masked, transfer_rate);
+                const stencil::Cells h{heights, columns}, s{slope, columns}, l{loose, columns}, o{out, columns};
+                for_each_cell(
+                    rows, columns,
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, interior_inflow(h, s, l, o, y, x, drop));
                     },
-                    [&](index_t x) INLINE_CELL {
-                        cell(x, interior_outflow(h, y, x, slope_cells[y * width + x], drop));
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, inflow(h, s, l, o, y, x, rows, columns, drop));
                     });
-            });
-            for_each_row(rows, [&](index_t y) {
-                const float drop = iteration_drop;
-                const float loss = transit_loss;
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                const auto s = level.reader(slope);
-                const auto l = level.reader(level.loose);
-                const auto o = level.reader(level.outflow);
-                with_flag(loss_mask_on, [&](auto mask_tag) INLINE_CELL {
-                    constexpr bool masked = decltype(mask_tag)::value;
-                    const auto cell = [&](index_t x, float in) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        const float keep = kept_fraction(loss, masked ? loss_mask[c] : 1.0f);
-                        const Transferred t =
-                            transfer(heights_cells[c], loose_cells[c], next_loose_cells[c], in, keep, transfer_rate);
-                        next_heights_cells[c] = t.height;
-                        next_loose_cells[c] = t.loose;
-                    };
-                    for_each_in_row(
-                        y, height, width,
-                        [&](index_t x) INLINE_CELL { cell(x, inflow(h, s, l, o, y, x, height, width, drop)); },
-                        [&](index_t x) INLINE_CELL { cell(x, interior_inflow(h, s, l, o, y, x, drop)); });
-                });
             });
         } else {
-            for_each_row(rows, [&](index_t y) {
-                const Weathering wl = iteration_w;
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                with_flag(weathering_mask_on, [&](auto mask_tag) INLINE_CELL {
-                    constexpr bool masked = decltype(mask_tag)::value;
-                    const auto cell = [&](index_t x, const Neighbourhood& around) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        const SlopeCurvature sc = slope_and_curvature(around);
-                        const sycl::vec<float, 2> v = drift(wl, sc);
-                        dx_cells[c] = v[0];
-                        dy_cells[c] = v[1];
-                        float amount =
-                            weathered_amount(wl, window_weathering_factor, sc.slope, sc.curvature, loose_cells[c]);
-                        if constexpr (masked) amount = amount * weathering_mask[c];
-                        loose_cells[c] += amount;
-                        weathered_cells[c] += amount;
-                    };
-                    for_each_in_row(
-                        y, height, width,
-                        [&](index_t x) INLINE_CELL { cell(x, read_neighbourhood(h, y, x, height, width)); },
-                        [&](index_t x) INLINE_CELL { cell(x, read_interior_neighbourhood(h, y, x)); });
-                });
+            with_switch(weathering_mask_on, [&](auto masked) {
+                for_each_neighbourhood(heights, rows, columns,
+                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
+                                           window_weathering_cell<decltype(masked)::value>(
+                                               wi, around, y * columns + x, loose, weathered, drift_x, drift_y,
+                                               weathering_mask);
+                                       });
             });
-            for_each_row(rows, [&](index_t y) {
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                const auto cell = [&](index_t x, float d) INLINE_CELL {
-                    const index_t c = y * width + x;
-                    out_cells[c] = d;
-                    next_loose_cells[c] = shed(loose_cells[c], d);
-                };
-                for_each_in_row(
-                    y, height, width,
-                    [&](index_t x) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        cell(x, window_outflow(h, y, x, height, width, dx_cells[c], dy_cells[c]));
+            for_each_cell(
+                rows, columns,
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const index_t c = y * columns + x;
+                    outflow_store(y, x,
+                                  interior_window_outflow(stencil::Cells{heights, columns}, y, x, drift_x[c], drift_y[c]));
+                },
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const index_t c = y * columns + x;
+                    outflow_store(y, x, window_outflow(stencil::Cells{heights, columns}, y, x, rows, columns,
+                                                       drift_x[c], drift_y[c]));
+                });
+            with_switch(loss_mask_on, [&](auto masked) {
+                const auto cell = transfer_store(masked, window_transfer_rate);
+                const stencil::Cells h{heights, columns}, l{loose, columns}, o{out, columns};
+                const stencil::Cells dx{drift_x, columns}, dy{drift_y, columns};
+                for_each_cell(
+                    rows, columns,
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, interior_window_inflow(h, l, o, dx, dy, y, x));
                     },
-                    [&](index_t x) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        cell(x, interior_window_outflow(h, y, x, dx_cells[c], dy_cells[c]));
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, window_inflow(h, l, o, dx, dy, y, x, rows, columns));
                     });
-            });
-            for_each_row(rows, [&](index_t y) {
-                const float loss = transit_loss;
-                const index_t height = rows, width = columns;
-                const auto h = level.reader(level.heights);
-                const auto l = level.reader(level.loose);
-                const auto o = level.reader(level.outflow);
-                const auto dx = level.reader(drift_x);
-                const auto dy = level.reader(drift_y);
-                with_flag(loss_mask_on, [&](auto mask_tag) INLINE_CELL {
-                    constexpr bool masked = decltype(mask_tag)::value;
-                    const auto cell = [&](index_t x, float in) INLINE_CELL {
-                        const index_t c = y * width + x;
-                        const float keep = kept_fraction(loss, masked ? loss_mask[c] : 1.0f);
-                        const Transferred t = transfer(heights_cells[c], loose_cells[c], next_loose_cells[c], in,
-                                                       keep, window_transfer_rate);
-                        next_heights_cells[c] = t.height;
-                        next_loose_cells[c] = t.loose;
-                    };
-                    for_each_in_row(
-                        y, height, width,
-                        [&](index_t x) INLINE_CELL {
-                            cell(x, window_inflow(h, l, o, dx, dy, y, x, height, width));
-                        },
-                        [&](index_t x) INLINE_CELL { cell(x, interior_window_inflow(h, l, o, dx, dy, y, x)); });
-                });
             });
         }
         std::swap(level.heights, level.next_heights);
@@ -319,15 +277,13 @@ inline void thermal_simulation(float* heights, float* loose, float* weathered, c
 
     const Schedule schedule = Schedule::from(p);
     const std::vector<LevelPlan> plan = plan_pyramid(schedule, rows, columns);
-    std::vector<std::unique_ptr<Level>> coarser;
-    for (std::size_t i = 1; i < plan.size(); ++i)
-        coarser.push_back(coarser_level(coarser.empty() ? base : *coarser.back(), p));
-    for (std::size_t i = plan.size() - 1; i > 0; --i) {
-        simulate(*coarser.back(), schedule.iterations(plan[i].index), plan[i].index, p);
-        rebuild_finer(*coarser.back(), i == 1 ? base : *coarser[coarser.size() - 2], p);
-        coarser.pop_back();
-    }
-    simulate(base, schedule.iterations(plan[0].index), plan[0].index, p);
+    resampling::Pyramid<Level> pyramid(base, static_cast<int>(plan.size()),
+                                       [&](Level& finer, int) { return coarser_level(finer, p); });
+    pyramid.collapse(
+        [&](Level& level, int position) {
+            simulate(level, schedule.iterations(plan[position].index), plan[position].index, p);
+        },
+        [&](const Level& coarse, Level& finer) { rebuild_finer(coarse, finer, p); });
     std::copy(base.heights.begin(), base.heights.end(), heights);
     std::copy(base.loose.begin(), base.loose.end(), loose);
     std::copy(base.weathered.begin(), base.weathered.end(), weathered);
