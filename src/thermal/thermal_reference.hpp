@@ -1,6 +1,8 @@
 // Thermal weathering as plain host loops over std::vector grids, on the same per-cell
 // arithmetic, schedule and resampling as the device kernels: the yardstick the kernels are
-// checked and measured against. Not part of the library; tests and benchmarks include it.
+// checked and measured against. The iteration loops have the shape in which the host processor
+// runs the kernels (rows, their interiors vectorised), so that a comparison of the two measures
+// the runtime, not the loops. Not part of the library; tests and benchmarks include it.
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
