@@ -154,7 +154,11 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
     Weathering w = level_weathering(p, static_cast<int>(columns));
     float talus_drop = w.talus * w.scale;
     const float transit_loss = p.transit_loss;
-    std::vector<float> slope_grid(level.cells()), drift_x_grid(level.cells()), drift_y_grid(level.cells());
+    // Scratch grids without initial contents, as the kernels' scratch buffers: every cell is
+    // written before it is read.
+    const std::unique_ptr<float[]> slope_grid(new float[level.cells()]);
+    const std::unique_ptr<float[]> drift_x_grid(new float[level.cells()]);
+    const std::unique_ptr<float[]> drift_y_grid(new float[level.cells()]);
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
 
@@ -172,9 +176,9 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
         float* next_loose = level.next_loose.data();
         float* next_heights = level.next_heights.data();
         float* out = level.outflow.data();
-        float* slope = slope_grid.data();
-        float* drift_x = drift_x_grid.data();
-        float* drift_y = drift_y_grid.data();
+        float* slope = slope_grid.get();
+        float* drift_x = drift_x_grid.get();
+        float* drift_y = drift_y_grid.get();
         const Weathering wi = w;
         const float drop = talus_drop;
         const auto outflow_store = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
