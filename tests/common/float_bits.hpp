@@ -10,15 +10,17 @@
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <sstream>
 
 inline std::uint32_t float_bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // EXPECT_TRUE(same_bits(expected, actual)) << "what";
 inline testing::AssertionResult same_bits(float expected, float actual) {
     if (float_bits(expected) == float_bits(actual)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << std::setprecision(9) << "expected " << expected << " (bits 0x" << std::hex
-                                       << float_bits(expected) << "), got " << std::dec << actual << " (bits 0x"
-                                       << std::hex << float_bits(actual) << ")";
+    std::ostringstream text;
+    text << std::setprecision(9) << "expected " << expected << " (bits 0x" << std::hex << float_bits(expected)
+         << "), got " << std::dec << actual << " (bits 0x" << std::hex << float_bits(actual) << ")";
+    return testing::AssertionFailure() << text.str();
 }
 
 // Whether the fused a * b + c rounds differently from a multiply and an add: the test values

@@ -50,14 +50,14 @@ TEST(ShaperGradient, RampGivesScharrSlopeAndSideDrop) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) p.at(y, x) = static_cast<float>(x);
     const Measures inner = measure(p, 2, 2, 2.0f);
-    EXPECT_FLOAT_EQ(inner.grad[0], 2.0f);
+    EXPECT_TRUE(same_bits(2.0f, inner.grad[0]));
     EXPECT_EQ(inner.grad[1], 0.0f);
-    EXPECT_FLOAT_EQ(inner.slope, 2.0f);
-    EXPECT_FLOAT_EQ(inner.drop, 2.0f);  // side drop 1 beats diagonal 0.7071 * 1, times scale 2
+    EXPECT_TRUE(same_bits(2.0f, inner.slope));
+    EXPECT_TRUE(same_bits(2.0f, inner.drop));  // side drop 1 beats diagonal 0.7071 * 1, times scale 2
     EXPECT_NEAR(inner.curvature, 0.0f, 1e-6f);
     // Left edge: W repeats C, NW repeats N, SW repeats S, so the difference halves.
     const Measures edge = measure(p, 0, 2, 2.0f);
-    EXPECT_FLOAT_EQ(edge.grad[0], 1.0f);
+    EXPECT_TRUE(same_bits(1.0f, edge.grad[0]));
     EXPECT_EQ(edge.drop, 0.0f);  // no neighbour lies lower
 }
 
@@ -66,8 +66,8 @@ TEST(ShaperGradient, DiagonalDropsWeighSeventyOneHundredths) {
     p.at(1, 1) = 1.0f;
     p.at(0, 1) = p.at(1, 0) = p.at(1, 2) = p.at(2, 1) = 0.5f;  // sides drop by 0.5, diagonals by 1
     const Measures m = measure(p, 1, 1, 1.0f);
-    EXPECT_FLOAT_EQ(m.drop, 0.7071f);
-    EXPECT_FLOAT_EQ(m.curvature, 1.0f - (0.14644662f * 2.0f));
+    EXPECT_TRUE(same_bits(0.7071f, m.drop));
+    EXPECT_TRUE(same_bits(1.0f - (0.14644662f * 2.0f), m.curvature));
 }
 
 TEST(ShaperGradient, CurvatureIsCentreAgainstWeightedNeighbourMean) {
@@ -88,7 +88,7 @@ TEST(ShaperStep, PeakIsLoweredNeverBelowItsDrop) {
     const float k = 1.0f, ik = 1.0f;
     const float shaped = shape_cell<false>(p.cells.data(), 1, 1, p.extent(), k, 1.0f, 1000.0f, 0.0f, ik);
     Measures m = measure(p, 1, 1, k);
-    EXPECT_FLOAT_EQ(shaped, 100.0f - m.drop);
+    EXPECT_TRUE(same_bits(100.0f - m.drop, shaped));
     EXPECT_LT(shaped, 100.0f);
 }
 
@@ -96,8 +96,8 @@ TEST(ShaperStep, SinkIsRaisedWhateverStrengthOrMask) {
     Patch p(3, 3, 1.0f);
     p.at(1, 1) = 0.0f;  // below all eight neighbours: drop = max(0.7071 * -1, -1) = -0.7071
     const float raised = 0.7071f;
-    EXPECT_FLOAT_EQ(shape_cell<false>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 0.0f, 0.0f, 1.0f), raised);
-    EXPECT_FLOAT_EQ(shape_cell<true>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), raised);
+    EXPECT_TRUE(same_bits(raised, shape_cell<false>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(same_bits(raised, shape_cell<true>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f)));
     // A neighbour of the sink with mask 0 stays where it is.
     EXPECT_EQ(shape_cell<true>(p.cells.data(), 1, 0, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), 1.0f);
 }

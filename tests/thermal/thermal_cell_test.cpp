@@ -32,11 +32,11 @@ TEST(ThermalCell, SingleRaisedCellShedsInEightWeightedParts) {
     const auto sc = slope_at(h, 2, 2);
     EXPECT_EQ(sc.gx, 0.0f);
     EXPECT_EQ(sc.gy, 0.0f);
-    EXPECT_FLOAT_EQ(sc.slope, 0.7f) << "steepest drop 1 (axial) times 0.7";
-    EXPECT_FLOAT_EQ(sc.curvature, 1.0f);
+    EXPECT_TRUE(same_bits(0.7f, sc.slope)) << "steepest drop 1 (axial) times 0.7";
+    EXPECT_TRUE(same_bits(1.0f, sc.curvature));
 
     const float d = thermal::outflow(h, 2, 2, 5, 5, sc.slope, 0.5f);
-    EXPECT_FLOAT_EQ(d, 4.0f + 4.0f * 0.7071f);
+    EXPECT_TRUE(same_bits(4.0f + 4.0f * 0.7071f, d));
     EXPECT_EQ(thermal::outflow(h, 2, 2, 5, 5, sc.slope, 0.7f), 0.0f) << "slope not above the talus drop";
 
     // Every neighbour of the raised cell receives its weighted share of min(loose, D).
@@ -50,7 +50,7 @@ TEST(ThermalCell, SingleRaisedCellShedsInEightWeightedParts) {
             if (y == 2 && x == 2) continue;
             const float in = thermal::inflow(h, slope, loose, out, y, x, 5, 5, 0.5f);
             const float weight = (y == 2 || x == 2) ? 1.0f : 0.7071f;
-            EXPECT_FLOAT_EQ(in, weight * 2.0f / d);
+            EXPECT_TRUE(same_bits(weight * 2.0f / d, in));
             received += in;
         }
     EXPECT_NEAR(received, 2.0f, 1e-5f) << "the shed material min(loose, D) is shared out whole";
@@ -59,8 +59,8 @@ TEST(ThermalCell, SingleRaisedCellShedsInEightWeightedParts) {
 
     // Height and loose of the raised cell fall by the rate times what it shed.
     const auto t = thermal::transfer(1.0f, 2.0f, thermal::shed(2.0f, d), 0.0f, 1.0f, thermal::transfer_rate);
-    EXPECT_FLOAT_EQ(t.height, 1.0f - 0.2f * 2.0f);
-    EXPECT_FLOAT_EQ(t.loose, 2.0f - 0.2f * 2.0f);
+    EXPECT_TRUE(same_bits(1.0f - 0.2f * 2.0f, t.height));
+    EXPECT_TRUE(same_bits(2.0f - 0.2f * 2.0f, t.loose));
 }
 
 TEST(ThermalCell, NeighbourhoodClampsAtTheBordersOfANonSquareGrid) {
@@ -74,14 +74,14 @@ TEST(ThermalCell, NeighbourhoodClampsAtTheBordersOfANonSquareGrid) {
     EXPECT_EQ(n.se, h(2, 5));
     // A plane rising 1 per column and 10 per row: the gradient points east and south.
     const auto sc = slope_at(h, 1, 2);
-    EXPECT_FLOAT_EQ(sc.gx, 1.0f);
-    EXPECT_FLOAT_EQ(sc.gy, 10.0f);
-    EXPECT_FLOAT_EQ(sc.slope, std::sqrt(101.0f));
-    EXPECT_FLOAT_EQ(sc.curvature, 0.0f);
+    EXPECT_TRUE(same_bits(1.0f, sc.gx));
+    EXPECT_TRUE(same_bits(10.0f, sc.gy));
+    EXPECT_TRUE(same_bits(std::sqrt(101.0f), sc.slope));
+    EXPECT_TRUE(same_bits(0.0f, sc.curvature));
     // In-grid neighbours only: the corner cell has three.
     Grid peak(3, 3);
     peak.at(0, 0) = 1.0f;
-    EXPECT_FLOAT_EQ(thermal::outflow(peak, 0, 0, 3, 3, 1.0f, 0.0f), 2.0f + 0.7071f);
+    EXPECT_TRUE(same_bits(2.0f + 0.7071f, thermal::outflow(peak, 0, 0, 3, 3, 1.0f, 0.0f)));
 }
 
 thermal::Weathering weathering_for(float d, float inverse_scale = 1.0f) {
@@ -98,10 +98,10 @@ thermal::Weathering weathering_for(float d, float inverse_scale = 1.0f) {
 TEST(ThermalCell, WeatheringCharacterShapesTheErodibility) {
     const float R = thermal::weathering_factor;
     const auto w0 = weathering_for(0.0f);
-    EXPECT_FLOAT_EQ(w0.talus, static_cast<float>(std::atan(30.0 / 180.0 * 3.141592653589793)));
+    EXPECT_TRUE(same_bits(static_cast<float>(std::atan(30.0 / 180.0 * 3.141592653589793)), w0.talus));
     // d = 0: uniform over every cell steeper than the talus.
-    EXPECT_FLOAT_EQ(thermal::weathered_amount(w0, R, 2.0f, 0.5f, 0.0f), R);
-    EXPECT_FLOAT_EQ(thermal::weathered_amount(w0, R, 3.0f, -0.5f, 0.0f), R);
+    EXPECT_TRUE(same_bits(R, thermal::weathered_amount(w0, R, 2.0f, 0.5f, 0.0f)));
+    EXPECT_TRUE(same_bits(R, thermal::weathered_amount(w0, R, 3.0f, -0.5f, 0.0f)));
     EXPECT_EQ(thermal::weathered_amount(w0, R, w0.talus, 0.0f, 0.0f), 0.0f) << "not steeper than the talus";
     // d = 0.25: proportional to the world slope.
     const auto w1 = weathering_for(0.25f);
@@ -111,7 +111,7 @@ TEST(ThermalCell, WeatheringCharacterShapesTheErodibility) {
     EXPECT_EQ(thermal::weathered_amount(w2, R, 2.0f, -0.1f, 0.0f), 0.0f);
     EXPECT_NEAR(thermal::weathered_amount(w2, R, 2.0f, 0.1f, 0.0f), R * 1.6f * 2.0f * 3.0f, 1e-6f);
     // The amount never exceeds b s'.
-    EXPECT_FLOAT_EQ(thermal::weathered_amount(w2, 1.0f, 2.0f, 10.0f, 0.0f), 2.0f);
+    EXPECT_TRUE(same_bits(2.0f, thermal::weathered_amount(w2, 1.0f, 2.0f, 10.0f, 0.0f)));
     // The slope is compared in world units: with b = 2, a slope of 0.9 is s' = 0.45 < c.
     const auto w3 = weathering_for(0.0f, 0.5f);
     EXPECT_EQ(thermal::weathered_amount(w3, R, 0.9f, 0.0f, 0.0f), 0.0f);
@@ -122,7 +122,7 @@ TEST(ThermalCell, LooseMaterialShieldsTheRock) {
     const auto w = weathering_for(0.0f, 2.0f);  // b = 0.5
     const float bare = thermal::weathered_amount(w, thermal::weathering_factor, 2.0f, 0.0f, 0.0f);
     EXPECT_GT(bare, 0.0f);
-    EXPECT_FLOAT_EQ(thermal::weathered_amount(w, thermal::weathering_factor, 2.0f, 0.0f, 1.0f), bare * 0.7f);
+    EXPECT_TRUE(same_bits(bare * 0.7f, thermal::weathered_amount(w, thermal::weathering_factor, 2.0f, 0.0f, 1.0f)));
     // 1 / 0.15 cell scales of loose material stop it.
     EXPECT_EQ(thermal::weathered_amount(w, thermal::weathering_factor, 2.0f, 0.0f, 0.5f / 0.15f + 1e-4f), 0.0f);
 }
@@ -134,9 +134,9 @@ TEST(ThermalCell, DriftFollowsTheTalusRatio) {
         return thermal::drift(w, thermal::SlopeCurvature{slope, 0.0f, slope, 0.0f});
     };
     EXPECT_EQ(drift_of(0.4f * c)[0], 0.0f) << "below half the talus slope";
-    EXPECT_FLOAT_EQ(drift_of(0.8f * c)[0], c / (0.8f * c) * 0.8f * c);
+    EXPECT_TRUE(same_bits(c / (0.8f * c) * 0.8f * c, drift_of(0.8f * c)[0]));
     const float steep = 2.0f * c;
-    EXPECT_FLOAT_EQ(drift_of(steep)[0], 0.125f * steep) << "cubed above the talus slope";
+    EXPECT_TRUE(same_bits(0.125f * steep, drift_of(steep)[0])) << "cubed above the talus slope";
     // On an interior cell of a plane the window outflow towards a downhill neighbour is (1 - t)
     // times its plain drop.
     Grid plane(3, 3);
@@ -145,7 +145,10 @@ TEST(ThermalCell, DriftFollowsTheTalusRatio) {
     const float t = 0.125f;
     const float gx = -steep;
     const float d = thermal::window_outflow(plane, 1, 1, 3, 3, t * gx, 0.0f);
-    EXPECT_FLOAT_EQ(d, (1.0f - t) * steep * (1.0f + 2.0f * 0.7071f));
+    // Only E, NE and SE (in summing order) receive, each the drop steep biased by the drift,
+    // steep + t gx = (1 - t) steep.
+    const float e = steep + t * gx;
+    EXPECT_TRUE(same_bits((e + 0.7071f * e) + 0.7071f * e, d));
     EXPECT_EQ(thermal::window_outflow(plane, 0, 1, 3, 3, t * gx, 0.0f), 0.0f) << "the border ring sheds nothing";
 }
 
