@@ -2,9 +2,9 @@
 // loop, and a STREAM-like triad as the machine's bandwidth reference.
 //
 // Grid sides: 1024 and 4096 fit in the last-level cache of large server processors (hundreds of
-// MiB); 8192 (512 MiB for the stencil's two grids, 768 MiB for the triad's three) and 16384
-// (2 GiB, 3 GiB) exceed it, so only their figures are memory bandwidth. Each stencil size has a
-// triad of the same side to compare with.
+// MiB); 8192 (512 MiB for the stencil's two grids, 768 MiB for the triad's three) just exceeds
+// a 512 MiB cache and 16384 (2 GiB, 3 GiB) is well beyond it, so only the larger sides give
+// memory bandwidth. Each stencil size has a triad of the same side to compare with.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
