@@ -26,23 +26,51 @@ namespace thermal::reference {
 // Small grids run on the calling thread: a team costs more than it saves there.
 inline bool worth_a_team(index_t cells) { return cells >= 16384; }
 
+// Allocates grid cells without setting them, as the kernels' buffers are created without initial
+// contents: each grid is filled by the loop that first writes it.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+    uninitialised_allocator() = default;
+    template <class U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Grid = std::vector<float, uninitialised_allocator<float>>;
+
+// A grid of n zeros, cleared on a team as the kernels clear their grids.
+inline Grid zeros(std::size_t n) {
+    Grid g(n);
+    float* cells = g.data();
+    const bool parallel = worth_a_team(static_cast<index_t>(n));
+#pragma omp parallel for schedule(static) if (parallel)
+    for (std::size_t i = 0; i < n; ++i) cells[i] = 0.0f;
+    return g;
+}
+
 struct Level {
     index_t rows = 0;
     index_t columns = 0;
-    std::vector<float> heights, loose, weathered, next_heights, next_loose, outflow, detail;
+    Grid heights, loose, weathered, next_heights, next_loose, outflow, detail;
     // One cell when absent or not in use, as the one-cell buffer marker.
-    std::vector<float> weathering_mask, loss_mask;
+    Grid weathering_mask, loss_mask;
     bool finest = false;
 
     std::size_t cells() const { return static_cast<std::size_t>(rows * columns); }
-    auto reader(const std::vector<float>& g) const {
+    auto reader(const Grid& g) const {
         return [p = g.data(), c = columns](index_t y, index_t x) { return p[y * c + x]; };
     }
 };
 
-inline std::vector<float> halve(const std::vector<float>& src, index_t rows, index_t columns) {
+inline Grid halve(const Grid& src, index_t rows, index_t columns) {
     const index_t r = rows / 2, c = columns / 2;
-    std::vector<float> dst(static_cast<std::size_t>(r * c));
+    Grid dst(static_cast<std::size_t>(r * c));
     const bool parallel = worth_a_team(r * c);
 #pragma omp parallel for schedule(static) if (parallel)
     for (index_t y = 0; y < r; ++y)
@@ -58,14 +86,14 @@ inline std::unique_ptr<Level> coarser_level(Level& fine, const Parameters& p) {
     level->rows = fine.rows / 2;
     level->columns = fine.columns / 2;
     level->heights = halve(fine.heights, fine.rows, fine.columns);
-    const auto halve_mask = [&](const std::vector<float>& mask, std::uint8_t flag) {
+    const auto halve_mask = [&](const Grid& mask, std::uint8_t flag) {
         return flag != 0 && mask.size() != 1 ? halve(mask, fine.rows, fine.columns) : mask;
     };
     level->weathering_mask = halve_mask(fine.weathering_mask, p.use_weathering_mask);
     level->loss_mask = halve_mask(fine.loss_mask, p.use_loss_mask);
     const std::size_t n = level->cells();
-    level->loose.assign(n, 0.0f);
-    level->weathered.assign(n, 0.0f);
+    level->loose = zeros(n);
+    level->weathered = zeros(n);
     level->next_heights.resize(n);
     level->next_loose.resize(n);
     level->outflow.resize(n);
@@ -271,15 +299,14 @@ inline void thermal_simulation(float* heights, float* loose, float* weathered, c
     base.columns = columns;
     base.finest = true;
     base.heights.assign(heights, heights + n);
-    base.loose.assign(n, 0.0f);
-    base.weathered.assign(n, 0.0f);
+    base.loose = zeros(n);
+    base.weathered = zeros(n);
     base.next_heights.resize(n);
     base.next_loose.resize(n);
     base.outflow.resize(n);
     base.detail.resize(n);
-    base.weathering_mask = weathering_mask ? std::vector<float>(weathering_mask, weathering_mask + n)
-                                           : std::vector<float>(1, 0.0f);
-    base.loss_mask = loss_mask ? std::vector<float>(loss_mask, loss_mask + n) : std::vector<float>(1, 0.0f);
+    base.weathering_mask = weathering_mask ? Grid(weathering_mask, weathering_mask + n) : Grid(1, 0.0f);
+    base.loss_mask = loss_mask ? Grid(loss_mask, loss_mask + n) : Grid(1, 0.0f);
 
     const Schedule schedule = Schedule::from(p);
     const std::vector<LevelPlan> plan = plan_pyramid(schedule, rows, columns);
