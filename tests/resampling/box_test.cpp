@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_arrays.hpp"
+#include "float_bits.hpp"
 #include "grid_reference.hpp"
 #include "resampling/box.hpp"
 
@@ -50,6 +51,17 @@ TEST_P(BoxResampling, HalvingAveragesEachBlock) {
         ASSERT_EQ(out.cols, c.expected.cols);
         EXPECT_EQ(out.cells, c.expected.cells);
     }
+    // Irregular values, bit for bit in the documented order of the four-term sum.
+    Grid src = random_grid(5, 7, 4);
+    usm_ptr<float, 2> in = upload(queue, src);
+    usm_ptr<float, 2> out_array = resampling::downsample_box(in);
+    const Grid out = download(out_array);
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x) {
+            const float sum =
+                ((src.at(2 * y, 2 * x + 1) + src.at(2 * y, 2 * x)) + src.at(2 * y + 1, 2 * x)) + src.at(2 * y + 1, 2 * x + 1);
+            EXPECT_TRUE(same_bits(sum * 0.25f, out.at(y, x))) << y << ", " << x;
+        }
 }
 
 TEST_P(BoxResampling, HalvingUndoesDoubling) {
