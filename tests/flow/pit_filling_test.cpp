@@ -34,7 +34,7 @@ std::vector<float> reference_fill(std::vector<float> heights, int rows, int cols
 void expect_same_bits(const std::vector<float>& a, const std::vector<float>& b) {
     ASSERT_EQ(a.size(), b.size());
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) differing += bits(a[i]) != bits(b[i]);
+    for (std::size_t i = 0; i < a.size(); ++i) differing += float_bits(a[i]) != float_bits(b[i]);
     EXPECT_EQ(differing, 0u);
 }
 

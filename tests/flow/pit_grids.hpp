@@ -2,10 +2,11 @@
 // rough terrain with pits.
 #pragma once
 
+#include "float_bits.hpp"
+
 #include <sycl/sycl.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,6 @@ namespace pit_test {
 
 using grid = sycl::buffer<float, 2>;
 
-inline std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 inline std::vector<float> read(grid& g) {
     sycl::host_accessor a(g, sycl::read_only);

@@ -112,9 +112,9 @@ TEST_F(Rebuild, AMarkAnywhereAmongTheFourFeedingCellsDropsTheDetail) {
     std::vector<float> mask(rc * cc, 0.0f);
     mask[0] = 1.0f;
     const std::vector<float> rebuilt = rebuild_with_mask(mask);
-    EXPECT_EQ(bits(rebuilt[2 * cols + 2]), bits(dropped(coarse_heights, 2, 2)));
+    EXPECT_EQ(float_bits(rebuilt[2 * cols + 2]), float_bits(dropped(coarse_heights, 2, 2)));
     EXPECT_NE(rebuilt[2 * cols + 2], fine_heights[2 * cols + 2]);
-    EXPECT_EQ(bits(rebuilt[4 * cols + 4]), bits(kept(coarse_heights, detail, 4, 4)));
+    EXPECT_EQ(float_bits(rebuilt[4 * cols + 4]), float_bits(kept(coarse_heights, detail, 4, 4)));
 }
 
 TEST_F(Rebuild, FullyMarkedLevelGivesThePlainDoublingEverywhere) {
@@ -122,7 +122,7 @@ TEST_F(Rebuild, FullyMarkedLevelGivesThePlainDoublingEverywhere) {
     const std::vector<float> rebuilt = rebuild_with_mask(std::vector<float>(rc * cc, 1.0f));
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x)
-            EXPECT_EQ(bits(rebuilt[y * cols + x]), bits(dropped(coarse_heights, y, x))) << y << ", " << x;
+            EXPECT_EQ(float_bits(rebuilt[y * cols + x]), float_bits(dropped(coarse_heights, y, x))) << y << ", " << x;
 }
 
 TEST_F(Rebuild, NotANumberDetailReachesKeptCellsOnly) {
@@ -135,7 +135,7 @@ TEST_F(Rebuild, NotANumberDetailReachesKeptCellsOnly) {
     std::vector<float> mask(rc * cc, 0.0f);
     mask[0] = 1.0f;
     const std::vector<float> rebuilt = rebuild_with_mask(mask);
-    EXPECT_EQ(bits(rebuilt[2 * cols + 2]), bits(dropped(coarse_heights, 2, 2)));
+    EXPECT_EQ(float_bits(rebuilt[2 * cols + 2]), float_bits(dropped(coarse_heights, 2, 2)));
     EXPECT_TRUE(std::isnan(rebuilt[6 * cols + 8]));
 }
 

@@ -69,7 +69,7 @@ TEST(PitFillPass, EachCellTakesItsSecondLowestNeighbourWhenAtMostOneIsLower) {
         SCOPED_TRACE(c.what);
         const Pass after = one_pass(c.heights, c.rows, c.cols);
         const std::size_t i = static_cast<std::size_t>(c.y) * c.cols + c.x;
-        EXPECT_EQ(bits(after.heights[i]), bits(c.expected)) << after.heights[i];
+        EXPECT_EQ(float_bits(after.heights[i]), float_bits(c.expected)) << after.heights[i];
         EXPECT_EQ(after.mask[i], c.marked ? 1.0f : 0.0f);
     }
 }
@@ -141,7 +141,7 @@ TEST(PitFillPass, PassWithoutMaskGivesTheSameHeights) {
     }
     const std::vector<float> a = read(with_mask), b = read(without);
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(bits(a[i]), bits(b[i])) << i;
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(float_bits(a[i]), float_bits(b[i])) << i;
     EXPECT_NE(a, heights);
 }
 

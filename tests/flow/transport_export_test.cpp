@@ -1,6 +1,7 @@
 // FlowSimulation and ColorTransportSimulation through the real shared library, as a host
 // calls them.
 #include "host_library.hpp"
+#include "kernel_faults.hpp"
 #include "pit_grids.hpp"
 
 #include <hostsycl/control.hpp>
@@ -19,7 +20,7 @@ namespace {
 
 using test_host::recorded;
 using Strings = std::vector<std::string>;
-using pit_test::bits;
+
 
 // The host's grids of one call; the colour grids serve colour transport, flow_map flow.
 struct HostGrids {
@@ -203,10 +204,10 @@ TEST_F(TransportExport, HostHeightsAndMasksComeBackUnchanged) {
                 const HostGrids before = grids;
                 ASSERT_EQ(op->call(q, s.width, s.height, grids, true, nullptr), ORVO_STATUS_OK);
                 for (std::size_t i = 0; i < grids.heights.size(); ++i) {
-                    ASSERT_EQ(bits(grids.heights[i]), bits(before.heights[i])) << i;
-                    ASSERT_EQ(bits(grids.seed_mask[i]), bits(before.seed_mask[i])) << i;
+                    ASSERT_EQ(float_bits(grids.heights[i]), float_bits(before.heights[i])) << i;
+                    ASSERT_EQ(float_bits(grids.seed_mask[i]), float_bits(before.seed_mask[i])) << i;
                     if (op == &color_transport) {
-                        ASSERT_EQ(bits(grids.length_mask[i]), bits(before.length_mask[i])) << i;
+                        ASSERT_EQ(float_bits(grids.length_mask[i]), float_bits(before.length_mask[i])) << i;
                     }
                 }
             }
@@ -230,23 +231,13 @@ TEST_F(TransportExport, DeviceTooSmallGivesTwoWithoutAnyCallback) {
     EXPECT_TRUE(recorded().empty());
 }
 
-// A kernel that throws: status 3, the queue's message, and the budget still released. A kernel
-// that computes nothing: no crash.
 TEST_F(TransportExport, FailingKernelsAreReportedAndSkippedOnesDoNotCrash) {
     for (const Operation* op : operations) {
         SCOPED_TRACE(op->name);
-        HostGrids grids(17, 600);
-        recorded().clear();
-        hostsycl::control::fail_next_kernels(1, hostsycl::control::kernel_fault_kind::throw_error,
-                                             {hostsycl::control::fault_kind::sycl_error, "kernel fault"});
-        EXPECT_EQ(op->call(queue, 600, 17, grids, true, &callbacks), ORVO_STATUS_FAILURE);
-        EXPECT_EQ(recorded(), (Strings{"reserved 67108864", "progress 0",
-                                       "error Caught asynchronous SYCL exception: kernel fault",
-                                       "released 67108864"}));
-
-        hostsycl::control::fail_next_kernels(1000, hostsycl::control::kernel_fault_kind::skip);
-        EXPECT_EQ(op->call(queue, 600, 17, grids, true, &callbacks), ORVO_STATUS_OK);
-        hostsycl::control::fail_next_kernels(0, hostsycl::control::kernel_fault_kind::none);
+        test_host::expect_kernel_faults_handled([op](QueueHandle q, const HostCallbacks* callbacks) {
+            HostGrids grids(17, 600);
+            return op->call(q, 600, 17, grids, true, callbacks);
+        });
     }
 }
 
