@@ -28,9 +28,13 @@ constexpr std::uint32_t unit_bits(std::uint32_t state) { return state * 62534131
 inline constexpr float two_to_minus_32 = 2.3283064e-10f;
 
 // A uniform value in [0, 1]: unit_bits converted to the nearest float, times 2^-32. The
-// 128 largest integers (from 0xFFFFFF80 on) round to 2^32 and give exactly 1.0. Users that
-// fold a further factor into the scale (a grid extent, for instance) write
-// (factor x 2^-32) x (float)unit_bits(state) themselves.
+// 128 largest integers (from 0xFFFFFF80 on) round to 2^32 and give exactly 1.0.
 constexpr float unit_float(std::uint32_t state) { return static_cast<float>(unit_bits(state)) * two_to_minus_32; }
+
+// A uniform value in [0, factor] with the factor folded into the scale first:
+// (factor x 2^-32) x (float)unit_bits(state), as a grid extent or a range below 1 is drawn.
+constexpr float scaled_unit_float(std::uint32_t state, float factor) {
+    return (factor * two_to_minus_32) * static_cast<float>(unit_bits(state));
+}
 
 }  // namespace random_helpers

@@ -35,10 +35,9 @@ TEST(UnitFloat, ValuesAndScaledUse) {
     const std::uint32_t inverse = 0x36764C81u;  // 625341313 x inverse = 1 (mod 2^32)
     ASSERT_EQ(625341313u * inverse, 1u);
     EXPECT_EQ(unit_float(inverse), 0.0f);
-    const float x = (256.0f * two_to_minus_32) * static_cast<float>(unit_bits(270369u));
-    const float y = (128.0f * two_to_minus_32) * static_cast<float>(unit_bits(67634689u));
-    EXPECT_EQ(bits(x), bits(90.47076f));
-    EXPECT_EQ(bits(y), bits(52.50581f));
+    EXPECT_EQ(bits(scaled_unit_float(270369u, 256.0f)), bits(90.47076f));
+    EXPECT_EQ(bits(scaled_unit_float(67634689u, 128.0f)), bits(52.50581f));
+    EXPECT_EQ(scaled_unit_float(0u, 256.0f), 256.0f);
 }
 
 // Every integer of the top of the range, reached through its state: from 0xFFFFFF80 on the
