@@ -59,28 +59,24 @@ void LaplacianLevel::init() {
         sycl::accessor delta(shape_delta, cgh, sycl::write_only, sycl::no_init);
         sycl::accessor sums(change_sums, cgh, sycl::write_only, sycl::no_init);
         sycl::accessor counts(weight_counts, cgh, sycl::write_only, sycl::no_init);
+        const auto clear = [=](sycl::item<2> item) {
+            flow[item] = 0.0f;
+            eroded[item] = 0.0f;
+            deposited[item] = 0.0f;
+            delta[item] = 0.0f;
+            sums[item] = 0;
+            counts[item] = 0;
+        };
         if constexpr (with_mask) {
             sycl::accessor mask(shape_mask, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor mask_next(shape_mask_next, cgh, sycl::write_only, sycl::no_init);
             cgh.parallel_for(range, [=](sycl::item<2> item) {
-                flow[item] = 0.0f;
-                eroded[item] = 0.0f;
-                deposited[item] = 0.0f;
-                delta[item] = 0.0f;
-                sums[item] = 0;
-                counts[item] = 0;
+                clear(item);
                 mask[item] = 0.0f;
                 mask_next[item] = 0.0f;
             });
         } else {
-            cgh.parallel_for(range, [=](sycl::item<2> item) {
-                flow[item] = 0.0f;
-                eroded[item] = 0.0f;
-                deposited[item] = 0.0f;
-                delta[item] = 0.0f;
-                sums[item] = 0;
-                counts[item] = 0;
-            });
+            cgh.parallel_for(range, clear);
         }
     });
 }
