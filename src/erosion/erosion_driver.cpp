@@ -2,8 +2,8 @@
 // from the coarsest down and folded into its finer neighbour, and the final flow scaling.
 #include "erosion/erosion_schedule.hpp"
 #include "erosion/parallel_erosion.hpp"
+#include "resampling/pyramid.hpp"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -23,30 +23,28 @@ bool ParallelErosion::erode() {
     level_count = schedule.level_count;
 
     // The pyramid stops where a level could no longer be halved; the levels that exist keep
-    // their indices, counts and work.
+    // their indices, counts and work. Position p of the pyramid has the level index plan[p].index.
     const std::vector<LevelPlan> plan = plan_levels(schedule, base_level.range[0], base_level.range[1]);
     progress.add_total(plan.front().work());
-    std::deque<std::unique_ptr<LaplacianLevel>> coarser;
-    for (std::size_t i = 1; i < plan.size(); ++i) {
-        LaplacianLevel* finer = coarser.empty() ? &base_level : coarser.back().get();
-        coarser.push_back(std::make_unique<LaplacianLevel>(queue_copy, finer));
-        progress.add_total(plan[i].work());
-    }
+    resampling::Pyramid<LaplacianLevel> pyramid(base_level, static_cast<int>(plan.size()),
+                                                [&](LaplacianLevel& finer, int position) {
+                                                    auto coarser = std::make_unique<LaplacianLevel>(queue_copy, &finer);
+                                                    progress.add_total(plan[position].work());
+                                                    return coarser;
+                                                });
 
     // From the coarsest level down. A level that noticed a cancel still rebuilds its finer
-    // neighbour; no further level is eroded.
-    level_index = plan.back().index;
-    LaplacianLevel* current = coarser.empty() ? &base_level : coarser.back().get();
-    while (!coarser.empty() && !cancelled) {
-        erode_level(current);
-        current->reconstruct_previous_level(params);
-        current = current->finer;
-        coarser.pop_back();
-        ++level_index;
-    }
-    erode_level(current);
+    // neighbour; then no further level is eroded, and the level where the walk stopped gets only
+    // its per-level preparation.
+    pyramid.collapse(
+        [&](LaplacianLevel& level, int position) {
+            level_index = plan[position].index;
+            erode_level(&level);
+        },
+        [&](LaplacianLevel& coarse, LaplacianLevel&) { coarse.reconstruct_previous_level(params); },
+        [&] { return !cancelled; });
     if (cancelled) return false;
-    scale_flow(*current);
+    scale_flow(base_level);  // without a cancel the walk ended on the base level
     return true;
 }
 

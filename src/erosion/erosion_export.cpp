@@ -9,6 +9,10 @@
 
 #include <orvo/erosion.h>
 
+namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
 ORVO_API ExportStatus ParallelErosionSimulation(QueueHandle queue, float* heights, float* layer, float* flow_map,
                                                 float* deposition_map, void* /*reserved*/, float* erosion_map,
                                                 const ParallelErosionParameters* parameters,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "erosion/erosion_parameters.hpp"
+#include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
 
 #include <algorithm>
@@ -117,18 +118,19 @@ struct LevelPlan {
     double work() const { return static_cast<double>(rows * columns * static_cast<std::uint64_t>(iterations)); }
 };
 
-// The levels from the base (index L - 1) upward. A level is halved only while both halves keep
-// at least one row and one column, so a grid too small for the depth asked for ends at a
-// coarsest level whose index stays above 0, and the indices, counts and work of the levels that
-// exist are those of the full pyramid.
+// The levels from the base (index L - 1) upward, by the pyramid's depth rule: a level is halved
+// only while both halves keep at least one row and one column, so a grid too small for the depth
+// asked for ends at a coarsest level whose index stays above 0, and the indices, counts and work
+// of the levels that exist are those of the full pyramid.
 inline std::vector<LevelPlan> plan_levels(const LevelSchedule& s, std::uint64_t rows, std::uint64_t columns) {
-    std::vector<LevelPlan> plan;
     const int base = s.base_index();
-    plan.push_back({base, rows, columns, s.iterations(base)});
-    for (int i = 1; i <= base && rows >= 2 && columns >= 2; ++i) {
+    const int depth = resampling::pyramid_depth(base + 1, static_cast<std::int64_t>(rows),
+                                                static_cast<std::int64_t>(columns), 1);
+    std::vector<LevelPlan> plan;
+    for (int position = 0; position < depth; ++position) {
+        plan.push_back({base - position, rows, columns, s.iterations(base - position)});
         rows /= 2;
         columns /= 2;
-        plan.push_back({base - i, rows, columns, s.iterations(base - i)});
     }
     return plan;
 }
