@@ -1,5 +1,6 @@
 // ParallelErosionSimulation through the real shared library, as a host calls it.
 #include "host_library.hpp"
+#include "kernel_faults.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -242,17 +242,14 @@ TEST_F(ErosionExport, SameBitsOnOneAndEightThreads) {
 }
 
 // A throwing kernel is reported through the error callback and gives 3; a kernel that computes
-// nothing does not crash the run.
+// nothing (the first, or a later one such as a rebuild) does not crash the run.
 TEST_F(ErosionExport, FailingKernels) {
     const ParallelErosionParameters p = parameters(64, 64, 32.0f, 2.0f);
-    control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
-                               {control::fault_kind::sycl_error, "kernel fault"});
-    const Result thrown = run(p, terrain(64, 64));
-    EXPECT_EQ(thrown.status, ORVO_STATUS_FAILURE);
-    EXPECT_EQ(recorded().front(), "info 1");
-    EXPECT_NE(std::find(recorded().begin(), recorded().end(), "error Caught asynchronous SYCL exception: kernel fault"),
-              recorded().end());
-    for (int skipped : {1, 5, 20}) {
+    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
+        std::vector<float> h = terrain(64, 64), f(h.size()), d(h.size()), e(h.size());
+        return library().simulate(q, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, callbacks);
+    });
+    for (int skipped : {5, 20}) {
         control::fail_next_kernels(skipped, control::kernel_fault_kind::skip);
         EXPECT_EQ(run(p, terrain(64, 64)).status, ORVO_STATUS_OK) << skipped;
     }
