@@ -9,6 +9,7 @@
 #include "orvo/color_transport.h"
 #include "orvo/common.h"
 #include "orvo/devices.h"
+#include "orvo/erosion.h"
 #include "orvo/flow.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"

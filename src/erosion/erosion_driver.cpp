@@ -1,0 +1,83 @@
+// The driver: the level schedule, the pyramid built upward from the base, each level eroded
+// from the coarsest down and folded into its finer neighbour, and the final flow scaling.
+#include "erosion/erosion_schedule.hpp"
+#include "erosion/parallel_erosion.hpp"
+#include "resampling/pyramid.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace parallel_erosion {
+
+bool ParallelErosion::erode() {
+    params.feature_length = normalised_feature_length(params);
+    params.ignored7 = 0;
+    tan_a = tangent_of_degrees(params.deposit_angle);
+    tan_b = tangent_of_degrees(params.gentle_angle);
+    tan_c = tangent_of_degrees(params.slope_angle);
+    has_layer = base_level.has_layer();
+
+    const LevelSchedule schedule = LevelSchedule::from(params);
+    level_depth = schedule.depth;
+    level_shift = level_shift_of(params.level_offset);
+    level_count = schedule.level_count;
+
+    // The pyramid stops where a level could no longer be halved; the levels that exist keep
+    // their indices, counts and work. Position p of the pyramid has the level index plan[p].index.
+    const std::vector<LevelPlan> plan = plan_levels(schedule, base_level.range[0], base_level.range[1]);
+    progress.add_total(plan.front().work());
+    resampling::Pyramid<LaplacianLevel> pyramid(base_level, static_cast<int>(plan.size()),
+                                                [&](LaplacianLevel& finer, int position) {
+                                                    auto coarser = std::make_unique<LaplacianLevel>(queue_copy, &finer);
+                                                    progress.add_total(plan[position].work());
+                                                    return coarser;
+                                                });
+
+    // From the coarsest level down. A level that noticed a cancel still rebuilds its finer
+    // neighbour; then no further level is eroded, and the level where the walk stopped gets only
+    // its per-level preparation.
+    pyramid.collapse(
+        [&](LaplacianLevel& level, int position) {
+            level_index = plan[position].index;
+            erode_level(&level);
+        },
+        [&](LaplacianLevel& coarse, LaplacianLevel&) { coarse.reconstruct_previous_level(params); },
+        [&] { return !cancelled; });
+    if (cancelled) return false;
+    scale_flow(base_level);  // without a cancel the walk ended on the base level
+    return true;
+}
+
+void ParallelErosion::erode_level(LaplacianLevel* level) {
+    const LevelSchedule schedule = LevelSchedule::at_depth(level_depth, params.iterations);
+    const int n = schedule.iterations(level_index);
+    const LevelFactors factors = level_factors(params, level_index, schedule.fraction, level_shift);
+    factor_a = factors.a;
+    factor_b = factors.b;
+    factor_c = factors.c;
+
+    const std::uint64_t cells = level->range[0] * level->range[1];
+    queue_copy.submit([&](sycl::handler& cgh) {
+        sycl::accessor sums(level->change_sums, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor counts(level->weight_counts, cgh, sycl::write_only, sycl::no_init);
+        cgh.parallel_for(level->change_sums.get_range(), [=](sycl::item<2> item) {
+            sums[item] = 0;
+            counts[item] = 0;
+        });
+    });
+
+    // Each iteration ends in a progress step of the level's cell count, where a cancel of the
+    // host is noticed; a level that starts cancelled runs none.
+    for (int i = 0; i < n && !cancelled; ++i) {
+        if (progress.add(static_cast<double>(cells))) break;
+    }
+}
+
+void ParallelErosion::scale_flow(LaplacianLevel& level) {
+    queue_copy.submit([&](sycl::handler& cgh) {
+        sycl::accessor flow(level.flow_map, cgh, sycl::read_write);
+        cgh.parallel_for(level.range, [=](sycl::item<2> item) { flow[item] = sycl::fmin(flow[item] * 0.001f, 1.0f); });
+    });
+}
+
+}  // namespace parallel_erosion
