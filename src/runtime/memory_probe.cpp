@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-bool async_error_seen = false;
-bool memory_probe_active = false;
+thread_local bool async_error_seen = false;
+thread_local bool memory_probe_active = false;
 
 bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) noexcept {
     try {

@@ -19,7 +19,7 @@ constexpr std::int64_t max_cells_exclusive = std::int64_t{1} << 31;
 
 ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, float* mask,
                                            const ThermalShaperParameters* parameters,
-                                           const HostCallbacks* callbacks) {
+                                           const HostCallbacks* callbacks) noexcept {
     // Refusals before anything is announced or called: missing pointers, empty or negative
     // sizes, and grids too large for 32-bit cell indices.
     if (queue == nullptr || heights == nullptr || parameters == nullptr) return ORVO_STATUS_FAILURE;

@@ -44,10 +44,10 @@ protected:
         host_log(1).clear();
         memory_probe_active = false;
         // Asynchronous errors reach record 1, as after CreateSyclQueue with it.
-        device_file_callbacks() = recording_callbacks(1);
+        store_device_callbacks(recording_callbacks(1));
     }
     void TearDown() override {
-        device_file_callbacks() = default_host_callbacks();
+        store_device_callbacks(default_host_callbacks());
         pinned_memory_pools.clear();
         reset_devices();
     }
