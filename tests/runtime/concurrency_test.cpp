@@ -1,6 +1,7 @@
-// Two host threads calling operations at once, each on its own queue, through the real shared
-// library: the results equal those of the same calls made one after the other, and each call
-// keeps its own callbacks record, memory announcements and asynchronous errors.
+// Host threads calling the library at once, each operation on its own queue, through the real
+// shared library: the results equal those of the same calls made one after the other, each call
+// keeps its own callbacks record, memory announcements and asynchronous errors, and the device
+// exports may run meanwhile on a third thread.
 #include "host_library.hpp"
 
 #include <hostsycl/control.hpp>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,10 @@ struct Library {
     decltype(&::DestroySyclQueue) destroy_queue = library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue");
     decltype(&::ThermalSimulation) weather = library_export<decltype(&::ThermalSimulation)>("ThermalSimulation");
     decltype(&::ThermalShaper_Process) shape = library_export<decltype(&::ThermalShaper_Process)>("ThermalShaper_Process");
+    decltype(&::GetDevices) get_devices = library_export<decltype(&::GetDevices)>("GetDevices");
+    decltype(&::FreeDevices) free_devices = library_export<decltype(&::FreeDevices)>("FreeDevices");
+    decltype(&::GetDeviceInfo) get_device_info = library_export<decltype(&::GetDeviceInfo)>("GetDeviceInfo");
+    decltype(&::FreeDeviceInfo) free_device_info = library_export<decltype(&::FreeDeviceInfo)>("FreeDeviceInfo");
 };
 
 const Library& library() {
@@ -150,12 +156,36 @@ struct Shaping {
     }
 };
 
+// The record every CreateSyclQueue of these tests stores.
+HostCallbacks device_record() {
+    HostCallbacks device{};
+    device.error = &device_error;
+    return device;
+}
+
+// A host thread that lists devices and makes, describes and destroys queues of its own.
+int device_layer_round() {
+    const Library& lib = library();
+    int problems = 0;
+    DeviceInfo* records = nullptr;
+    uint32_t count = 0;
+    lib.get_devices(&records, &count);
+    problems += count == 0;
+    lib.free_devices(records);
+    const HostCallbacks device = device_record();
+    QueueHandle queue = lib.create_queue("cpu", &device);
+    problems += queue == nullptr;
+    if (DeviceInfo* info = lib.get_device_info(queue)) lib.free_device_info(info);
+    else ++problems;
+    lib.destroy_queue(queue);
+    return problems;
+}
+
 class ConcurrentOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         hostsycl::control::reset();
-        HostCallbacks device{};
-        device.error = &device_error;
+        const HostCallbacks device = device_record();
         weather_queue = library().create_queue("cpu", &device);
         shape_queue = library().create_queue("cpu", &device);
         ASSERT_NE(weather_queue, nullptr);
@@ -194,11 +224,15 @@ TEST_F(ConcurrentOperations, TwoThreadsOnTwoQueuesGiveTheSequentialResults) {
         SCOPED_TRACE("round " + std::to_string(round));
         Weathering weather;
         Shaping shape;
+        int device_problems = 0;
         std::thread weather_thread([&] { weather.run(weather_queue); });
         std::thread shape_thread([&] { shape.run(shape_queue); });
+        std::thread device_thread([&] { device_problems = device_layer_round(); });
         weather_thread.join();
         shape_thread.join();
+        device_thread.join();
 
+        EXPECT_EQ(device_problems, 0);
         EXPECT_EQ(weather.status, 0);
         EXPECT_EQ(shape.status, 0);
         // Bit for bit: the same kernels on the same inputs.
@@ -226,6 +260,8 @@ struct Interleaving {
     // error has been raised on the other thread (it cleared its flag before).
     bool shaping_after_error;
 };
+
+void PrintTo(const Interleaving& order, std::ostream* out) { *out << order.name; }
 
 class ConcurrentErrors : public ConcurrentOperations, public ::testing::WithParamInterface<Interleaving> {};
 
