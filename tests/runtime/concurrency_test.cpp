@@ -22,17 +22,17 @@
 
 namespace {
 
-using test_host::library_export;
-
+// The device exports come with the loader; the two operations are looked up here.
 struct Library {
-    decltype(&::CreateSyclQueue) create_queue = library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue");
-    decltype(&::DestroySyclQueue) destroy_queue = library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue");
-    decltype(&::ThermalSimulation) weather = library_export<decltype(&::ThermalSimulation)>("ThermalSimulation");
-    decltype(&::ThermalShaper_Process) shape = library_export<decltype(&::ThermalShaper_Process)>("ThermalShaper_Process");
-    decltype(&::GetDevices) get_devices = library_export<decltype(&::GetDevices)>("GetDevices");
-    decltype(&::FreeDevices) free_devices = library_export<decltype(&::FreeDevices)>("FreeDevices");
-    decltype(&::GetDeviceInfo) get_device_info = library_export<decltype(&::GetDeviceInfo)>("GetDeviceInfo");
-    decltype(&::FreeDeviceInfo) free_device_info = library_export<decltype(&::FreeDeviceInfo)>("FreeDeviceInfo");
+    const OrvoLibrary& loaded = test_host::library();
+    decltype(&::CreateSyclQueue) create_queue = loaded.create_queue;
+    decltype(&::DestroySyclQueue) destroy_queue = loaded.destroy_queue;
+    decltype(&::GetDevices) get_devices = loaded.get_devices;
+    decltype(&::FreeDevices) free_devices = loaded.free_devices;
+    decltype(&::GetDeviceInfo) get_device_info = loaded.get_device_info;
+    decltype(&::FreeDeviceInfo) free_device_info = loaded.free_device_info;
+    decltype(&::ThermalSimulation) weather = loaded.symbol<decltype(&::ThermalSimulation)>("ThermalSimulation");
+    decltype(&::ThermalShaper_Process) shape = loaded.symbol<decltype(&::ThermalShaper_Process)>("ThermalShaper_Process");
 };
 
 const Library& library() {
