@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 // Every element type and dimension the operations use, with the views they make.
