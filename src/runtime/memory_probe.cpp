@@ -5,9 +5,6 @@
 #include <exception>
 #include <string>
 
-thread_local bool async_error_seen = false;
-thread_local bool memory_probe_active = false;
-
 bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) noexcept {
     try {
         if (queue.get_device().is_cpu()) return true;
