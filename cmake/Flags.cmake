@@ -12,7 +12,13 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-if(ORVO_SANITIZE)
+string(TOLOWER "${ORVO_SANITIZE}" orvo_sanitize)
+if(orvo_sanitize STREQUAL "thread")
+  # The nd-range kernels' fibers carry no ThreadSanitizer annotations yet: run the tests labelled
+  # "concurrency" (ctest -L concurrency), which reach no work-group barrier.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

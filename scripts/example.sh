@@ -7,4 +7,4 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 cmake --build "$build" --target orvo_example Orvo.AdaptiveCpp
 mkdir -p out
-"$build/examples/orvo_example" --library "$build/src/libOrvo.AdaptiveCpp.so" --out out "$@"
+"$build/examples/orvo_example" --library "$build/lib/libOrvo.AdaptiveCpp.so" --out out "$@"

@@ -39,6 +39,6 @@ ORVO_STATIC_ASSERT(offsetof(ColorTransportParameters, seed) == 32, "seed at 32")
 ORVO_API ExportStatus ColorTransportSimulation(QueueHandle queue, float* heights, float* color0, float* color1,
                                                float* color2, float* seed_mask, float* length_mask,
                                                const ColorTransportParameters* parameters,
-                                               const HostCallbacks* callbacks);
+                                               const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

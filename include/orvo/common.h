@@ -14,10 +14,30 @@
 #define ORVO_EXTERN_C
 #endif
 
+/* Version of this interface. */
+#define ORVO_VERSION_MAJOR 0
+#define ORVO_VERSION_MINOR 1
+#define ORVO_VERSION_PATCH 0
+
+/* ORVO_BUILDING_LIBRARY is defined only while the library itself is compiled: there the
+ * declarations export, for a host they are plain (or, on Windows, imported) declarations. */
 #if defined(_WIN32)
+#if defined(ORVO_BUILDING_LIBRARY)
 #define ORVO_API ORVO_EXTERN_C __declspec(dllexport)
 #else
+#define ORVO_API ORVO_EXTERN_C __declspec(dllimport)
+#endif
+#elif defined(ORVO_BUILDING_LIBRARY)
 #define ORVO_API ORVO_EXTERN_C __attribute__((visibility("default")))
+#else
+#define ORVO_API ORVO_EXTERN_C
+#endif
+
+/* No export lets an exception out: to C++ callers they are noexcept. */
+#ifdef __cplusplus
+#define ORVO_NOEXCEPT noexcept
+#else
+#define ORVO_NOEXCEPT
 #endif
 
 /* Compile-time checks of the records' layouts, in C11 and C++ alike. */

@@ -32,8 +32,8 @@ typedef struct DeviceInfo {
  * *count the number of records. With no usable device, or when the runtime cannot list its
  * devices, *count is 0 and *out still points to a valid empty block. Null arguments: nothing
  * happens. */
-ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count);
-ORVO_API void FreeDevices(DeviceInfo* records);
+ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) ORVO_NOEXCEPT;
+ORVO_API void FreeDevices(DeviceInfo* records) ORVO_NOEXCEPT;
 
 /* Makes an in-order queue on the first device matching spec: exactly "cpu" (the runtime's
  * processor device), or "type/backend/vendor/name/vendor_id" built from a listed record, where
@@ -45,11 +45,11 @@ ORVO_API void FreeDevices(DeviceInfo* records);
  * record is copied (a null record or slot does nothing); it receives the device layer's messages
  * (device scan, device queries, asynchronous errors of every queue) until the next
  * CreateSyclQueue. From the first call on, the standard error stream (std::cerr) is discarded. */
-ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* callbacks);
-ORVO_API void DestroySyclQueue(QueueHandle queue);
+ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
+ORVO_API void DestroySyclQueue(QueueHandle queue) ORVO_NOEXCEPT;
 
 /* Describes the device of a queue; release with FreeDeviceInfo. Null on failure. */
-ORVO_API DeviceInfo* GetDeviceInfo(QueueHandle queue);
-ORVO_API void FreeDeviceInfo(DeviceInfo* record);
+ORVO_API DeviceInfo* GetDeviceInfo(QueueHandle queue) ORVO_NOEXCEPT;
+ORVO_API void FreeDeviceInfo(DeviceInfo* record) ORVO_NOEXCEPT;
 
 #endif

@@ -63,6 +63,6 @@ ORVO_STATIC_ASSERT(offsetof(ParallelErosionParameters, cut_blend) == 80, "cut_bl
 ORVO_API ExportStatus ParallelErosionSimulation(QueueHandle queue, float* heights, float* layer, float* flow_map,
                                                 float* deposition_map, void* reserved, float* erosion_map,
                                                 const ParallelErosionParameters* parameters,
-                                                const HostCallbacks* callbacks);
+                                                const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

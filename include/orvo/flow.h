@@ -26,6 +26,6 @@ ORVO_STATIC_ASSERT(offsetof(FlowParameters, seed) == 16, "seed at 16");
  * no callback called, for a null queue, heights, flow_map or parameters, a width or height of
  * zero or less, or a grid of 2^31 cells or more). */
 ORVO_API ExportStatus FlowSimulation(QueueHandle queue, float* heights, float* flow_map, float* seed_mask,
-                                     const FlowParameters* parameters, const HostCallbacks* callbacks);
+                                     const FlowParameters* parameters, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

@@ -45,6 +45,6 @@ ORVO_STATIC_ASSERT(offsetof(ThermalParameters, reserved) == 42, "reserved at 42"
  * called). */
 ORVO_API ExportStatus ThermalSimulation(QueueHandle queue, float* heights, float* loose, float* weathered,
                                         float* weathering_mask, float* loss_mask,
-                                        const ThermalParameters* parameters, const HostCallbacks* callbacks);
+                                        const ThermalParameters* parameters, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

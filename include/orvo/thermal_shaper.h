@@ -36,6 +36,6 @@ ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, detail_scale) == 28, "detai
  * cannot be cancelled. */
 ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, float* mask,
                                            const ThermalShaperParameters* parameters,
-                                           const HostCallbacks* callbacks);
+                                           const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

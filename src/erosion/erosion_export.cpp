@@ -10,13 +10,13 @@
 #include <orvo/erosion.h>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 ORVO_API ExportStatus ParallelErosionSimulation(QueueHandle queue, float* heights, float* layer, float* flow_map,
                                                 float* deposition_map, void* /*reserved*/, float* erosion_map,
                                                 const ParallelErosionParameters* parameters,
-                                                const HostCallbacks* callbacks) {
+                                                const HostCallbacks* callbacks) noexcept {
     // The host hears "1" before anything else, also when the call is then refused or fails.
     copy_host_callbacks(callbacks).info("1");
     if (queue == nullptr || heights == nullptr || flow_map == nullptr || deposition_map == nullptr ||

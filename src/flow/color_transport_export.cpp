@@ -9,13 +9,13 @@
 #include <orvo/color_transport.h>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 ORVO_API ExportStatus ColorTransportSimulation(QueueHandle queue, float* heights, float* color0, float* color1,
                                                float* color2, float* seed_mask, float* length_mask,
                                                const ColorTransportParameters* parameters,
-                                               const HostCallbacks* callbacks) {
+                                               const HostCallbacks* callbacks) noexcept {
     // Refused before anything is announced: missing grids or record (the masks may be null),
     // sizes of zero or less, grids of 2^31 cells or more.
     if (queue == nullptr || heights == nullptr || color0 == nullptr || color1 == nullptr || color2 == nullptr ||

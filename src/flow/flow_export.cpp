@@ -9,11 +9,11 @@
 #include <orvo/flow.h>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 ORVO_API ExportStatus FlowSimulation(QueueHandle queue, float* heights, float* flow_map, float* seed_mask,
-                                     const FlowParameters* parameters, const HostCallbacks* callbacks) {
+                                     const FlowParameters* parameters, const HostCallbacks* callbacks) noexcept {
     // Refused before anything is announced: missing grids or record (the seed mask may be
     // null), sizes of zero or less, grids of 2^31 cells or more.
     if (queue == nullptr || heights == nullptr || flow_map == nullptr || parameters == nullptr)

@@ -1,13 +1,25 @@
 #include "runtime/device_callbacks.hpp"
 
-#include "runtime/file_callbacks.hpp"
+#include "runtime/host_callbacks.hpp"
+
+#include <mutex>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+std::mutex copy_mutex;
+HostCallbacks device_copy = default_host_callbacks();
 }  // namespace
 
-HostCallbacks& device_file_callbacks() noexcept { return file_callbacks; }
+void store_device_callbacks(const HostCallbacks& callbacks) noexcept {
+    std::lock_guard<std::mutex> lock(copy_mutex);
+    device_copy = callbacks;
+}
 
-void report_device_error(const std::string& message) { report_error(message); }
+HostCallbacks device_callbacks() noexcept {
+    std::lock_guard<std::mutex> lock(copy_mutex);
+    return device_copy;
+}
 
-void report_device_info(const std::string& message) { file_callbacks.info(message.c_str()); }
+// The host is called outside the lock: its function may call back into the library.
+void report_device_error(const std::string& message) { report_error_to(device_callbacks(), message); }
+
+void report_device_info(const std::string& message) { device_callbacks().info(message.c_str()); }

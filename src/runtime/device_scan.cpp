@@ -89,7 +89,7 @@ std::vector<DeviceRecord> scan(const std::vector<sycl::device>& devices) {
 
 }  // namespace
 
-ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) {
+ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) noexcept {
     if (out == nullptr || count == nullptr) return;
     try {
         report_device_info("Device scan started (AdaptiveCpp)");
@@ -109,4 +109,4 @@ ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) {
     }
 }
 
-ORVO_API void FreeDevices(DeviceInfo* records) { free_device_block(records); }
+ORVO_API void FreeDevices(DeviceInfo* records) noexcept { free_device_block(records); }

@@ -11,12 +11,14 @@
 // its copy once, near its includes:
 //
 //   namespace {
-//   HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+//   thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 //   }  // namespace
 //
 // A source file that includes this header without that definition does not link.
+// One copy per thread as well: an export writes and reads it only on its calling thread, so two
+// operations running at once on two threads each keep their own caller's record.
 namespace {
-extern HostCallbacks file_callbacks;
+extern thread_local HostCallbacks file_callbacks;
 
 [[maybe_unused]] void report_error(const std::string& message) { report_error_to(file_callbacks, message); }
 }  // namespace

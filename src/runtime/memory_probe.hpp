@@ -6,13 +6,18 @@
 
 #include <cstdint>
 
+// Both flags are per thread: the handler runs on the thread that raises the errors, which is
+// the thread of the export or allocation in progress, so each call sees only its own. Defined
+// here with their constant initial value, so that every source file reaches them directly
+// (no thread-local initialisation call through another file).
+
 // Set by async_handler for every asynchronous SYCL error it reports; cleared by each export
 // frame before its work and read after it (status 3).
-extern bool async_error_seen;
+inline thread_local bool async_error_seen = false;
 
 // Up while a probing device allocation is under way (is_memory_sufficient, allocate_memory):
 // the next batch of asynchronous errors belongs to that allocation and is dropped.
-extern bool memory_probe_active;
+inline thread_local bool memory_probe_active = false;
 
 // Extra device memory the probe asks for on top of the caller's estimate.
 inline constexpr std::uint64_t memory_probe_margin = 0x10000000;  // 256 MiB

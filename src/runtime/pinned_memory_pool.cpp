@@ -14,6 +14,9 @@
 std::vector<std::shared_ptr<HostPinnedMemoryPool>> pinned_memory_pools;
 
 namespace {
+// Guards pinned_memory_pools; never held while a pool is destroyed.
+std::mutex registry_mutex;
+
 constexpr std::align_val_t ordinary_alignment{64};
 
 void* allocate_ordinary(std::uint64_t bytes) noexcept {
@@ -41,6 +44,7 @@ HostPinnedMemoryPool::~HostPinnedMemoryPool() { release_all(); }
 
 void* HostPinnedMemoryPool::rent(std::uint64_t bytes) noexcept {
     if (!enabled) return allocate_ordinary(bytes);
+    std::lock_guard<std::mutex> lock(lists_mutex);
 
     // Best fit: the smallest block that is large enough, the front-most among equals.
     auto best = available.end();
@@ -81,6 +85,7 @@ void* HostPinnedMemoryPool::rent(std::uint64_t bytes) noexcept {
 
 void HostPinnedMemoryPool::give_back(void* ptr) noexcept {
     if (ptr == nullptr) return;
+    std::lock_guard<std::mutex> lock(lists_mutex);
     auto it = std::find_if(in_use.begin(), in_use.end(), [ptr](const PinnedBlock& b) { return b.ptr == ptr; });
     if (it == in_use.end()) {
         free_ordinary(ptr);
@@ -104,6 +109,7 @@ void HostPinnedMemoryPool::Deleter::operator()(void* ptr) const noexcept {
 }
 
 void HostPinnedMemoryPool::release_all() noexcept {
+    std::lock_guard<std::mutex> lock(lists_mutex);
     for (std::vector<PinnedBlock>* list : {&in_use, &available}) {
         for (const PinnedBlock& block : *list) {
             if (block.ptr == nullptr) continue;
@@ -117,6 +123,7 @@ void HostPinnedMemoryPool::release_all() noexcept {
 }
 
 std::shared_ptr<HostPinnedMemoryPool> get_pinned_memory_pool(sycl::queue& queue) {
+    std::lock_guard<std::mutex> lock(registry_mutex);
     for (const auto& pool : pinned_memory_pools) {
         if (same_context(pool->queue, queue)) return pool;
     }
@@ -126,14 +133,15 @@ std::shared_ptr<HostPinnedMemoryPool> get_pinned_memory_pool(sycl::queue& queue)
 }
 
 void release_pinned_memory_pools(sycl::queue& queue) noexcept {
+    // The old list leaves with `kept` after the lock is let go, so the removed pools are
+    // destroyed (freeing their blocks) only once the registry is consistent again.
+    std::vector<std::shared_ptr<HostPinnedMemoryPool>> kept;
     try {
-        std::vector<std::shared_ptr<HostPinnedMemoryPool>> kept;
+        std::lock_guard<std::mutex> lock(registry_mutex);
         kept.reserve(pinned_memory_pools.size());
         for (const auto& pool : pinned_memory_pools) {
             if (!same_context(pool->queue, queue)) kept.push_back(pool);
         }
-        // The old list leaves with `kept`, so the removed pools are destroyed (freeing their
-        // blocks) only once the registry is consistent again.
         pinned_memory_pools.swap(kept);
     } catch (...) {
     }

@@ -1,5 +1,6 @@
 // Reusable pinned host blocks through which host views stage device arrays, one pool per
-// SYCL context, kept in a process-wide registry.
+// SYCL context, kept in a process-wide registry. Queues of one context share a pool, also across
+// host threads: the registry and each pool's lists are guarded by locks.
 #pragma once
 
 #include <sycl/sycl.hpp>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class HostPinnedMemoryPool : public std::enable_shared_from_this<HostPinnedMemoryPool> {
@@ -44,15 +46,18 @@ public:
     void release_all() noexcept;
 
     sycl::queue queue;                 // the pool allocates and frees on this queue's context
-    std::vector<PinnedBlock> in_use;   // rented and not yet back
-    std::vector<PinnedBlock> available;  // back, in the order of their return
+    std::vector<PinnedBlock> in_use;   // rented and not yet back (guarded by lists_mutex)
+    std::vector<PinnedBlock> available;  // back, in the order of their return (guarded by lists_mutex)
     bool enabled;                      // the device is not a CPU and offers USM host allocations
 
 private:
     void give_back(void* ptr) noexcept;
+
+    std::mutex lists_mutex;
 };
 
-// The registry: one pool per context, found and released by context equality.
+// The registry: one pool per context, found and released by context equality. The functions
+// below hold a lock while they use it; anything else must not touch it while another thread may.
 extern std::vector<std::shared_ptr<HostPinnedMemoryPool>> pinned_memory_pools;
 
 // The registered pool of the queue's context, made and registered on first use.

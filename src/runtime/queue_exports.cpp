@@ -79,9 +79,9 @@ sycl::queue* queue_for_spec(const char* spec) {
 
 }  // namespace
 
-ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* callbacks) {
+ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* callbacks) noexcept {
     // Stored first, and kept whatever the rest of the call does.
-    device_file_callbacks() = copy_host_callbacks(callbacks);
+    store_device_callbacks(copy_host_callbacks(callbacks));
     try {
         silence_standard_error();
         if (spec == nullptr) return nullptr;
@@ -93,7 +93,7 @@ ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* call
     }
 }
 
-ORVO_API void DestroySyclQueue(QueueHandle handle) {
+ORVO_API void DestroySyclQueue(QueueHandle handle) noexcept {
     sycl::queue* queue = queue_from_handle(handle);
     if (queue == nullptr) return;
     try {
@@ -108,7 +108,7 @@ ORVO_API void DestroySyclQueue(QueueHandle handle) {
     }
 }
 
-ORVO_API DeviceInfo* GetDeviceInfo(QueueHandle handle) {
+ORVO_API DeviceInfo* GetDeviceInfo(QueueHandle handle) noexcept {
     sycl::queue* queue = queue_from_handle(handle);
     if (queue == nullptr) return nullptr;
     try {
@@ -124,7 +124,7 @@ ORVO_API DeviceInfo* GetDeviceInfo(QueueHandle handle) {
     return nullptr;
 }
 
-ORVO_API void FreeDeviceInfo(DeviceInfo* record) {
+ORVO_API void FreeDeviceInfo(DeviceInfo* record) noexcept {
     if (record == nullptr) return;
     delete DeviceRecord::from_info(record);
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 namespace {
@@ -24,7 +24,7 @@ constexpr std::int64_t max_cells_exclusive = std::int64_t{1} << 31;
 
 ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, float* mask,
                                            const ThermalShaperParameters* parameters,
-                                           const HostCallbacks* callbacks) {
+                                           const HostCallbacks* callbacks) noexcept {
     // Refusals before anything is announced or called: missing pointers, empty or negative
     // sizes, and grids too large for 32-bit cell indices.
     if (queue == nullptr || heights == nullptr || parameters == nullptr) return ORVO_STATUS_FAILURE;

@@ -10,12 +10,12 @@
 #include <orvo/thermal.h>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 ORVO_API ExportStatus ThermalSimulation(QueueHandle queue, float* heights, float* loose, float* weathered,
                                         float* weathering_mask, float* loss_mask,
-                                        const ThermalParameters* parameters, const HostCallbacks* callbacks) {
+                                        const ThermalParameters* parameters, const HostCallbacks* callbacks) noexcept {
     // The three result grids and the record are required; refused before anything is announced.
     if (queue == nullptr || heights == nullptr || loose == nullptr || weathered == nullptr || parameters == nullptr)
         return ORVO_STATUS_FAILURE;

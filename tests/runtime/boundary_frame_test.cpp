@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 namespace {
@@ -32,14 +32,14 @@ protected:
         host_log(1).clear();
         // The device layer's copy holds record 1, as after CreateSyclQueue(..., record 1);
         // the operation is called with record 0.
-        device_file_callbacks() = recording_callbacks(1);
+        store_device_callbacks(recording_callbacks(1));
         file_callbacks = default_host_callbacks();
         async_error_seen = false;
         memory_probe_active = false;
         pinned_memory_pools.clear();
     }
     void TearDown() override {
-        device_file_callbacks() = default_host_callbacks();
+        store_device_callbacks(default_host_callbacks());
         reset_devices();
     }
 

@@ -23,12 +23,12 @@ protected:
     void SetUp() override {
         reset_devices();
         host_log(1).clear();
-        device_file_callbacks() = recording_callbacks(1);
+        store_device_callbacks(recording_callbacks(1));
         async_error_seen = false;
         memory_probe_active = false;
     }
     void TearDown() override {
-        device_file_callbacks() = default_host_callbacks();
+        store_device_callbacks(default_host_callbacks());
         reset_devices();
     }
     static void record(sycl::queue& q, fault_kind kind, const std::string& text) {

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 namespace {
@@ -30,13 +30,13 @@ protected:
         reset_devices();
         host_log(0).clear();
         host_log(1).clear();
-        device_file_callbacks() = recording_callbacks(1);
+        store_device_callbacks(recording_callbacks(1));
         file_callbacks = default_host_callbacks();
         async_error_seen = false;
         pinned_memory_pools.clear();
     }
     void TearDown() override {
-        device_file_callbacks() = default_host_callbacks();
+        store_device_callbacks(default_host_callbacks());
         pinned_memory_pools.clear();
         reset_devices();
     }

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 // Every element type and dimension the operations use, with the views they make.
@@ -48,10 +48,10 @@ protected:
         host_log(1).clear();
         memory_probe_active = false;
         // Asynchronous errors reach record 1, as after CreateSyclQueue with it.
-        device_file_callbacks() = recording_callbacks(1);
+        store_device_callbacks(recording_callbacks(1));
     }
     void TearDown() override {
-        device_file_callbacks() = default_host_callbacks();
+        store_device_callbacks(default_host_callbacks());
         pinned_memory_pools.clear();
         reset_devices();
     }
