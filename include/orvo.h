@@ -8,6 +8,7 @@
 
 #include "orvo/common.h"
 #include "orvo/devices.h"
+#include "orvo/lighting.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

@@ -1,0 +1,95 @@
+// Shade with sun and sky on the host processor: the export against the plain OpenMP loops on the
+// same per-cell functions.
+#include "lighting/lighting_parameters.hpp"
+#include "lighting/lighting_reference.hpp"
+
+#include <orvo/lighting.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sycl/sycl.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<float> terrain(int size) {
+    std::vector<float> cells(static_cast<std::size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            cells[static_cast<std::size_t>(y) * size + x] =
+                0.4f * size * std::sin(0.013f * x) * std::cos(0.011f * y) + 3.0f * std::sin(0.21f * (x + y));
+    return cells;
+}
+
+// Sun and sky on, without shadows and ambient occlusion: normals, diffuse term and composition.
+LightingParameters sun_and_sky(int size) {
+    LightingParameters p{};
+    p.width = p.height = size;
+    p.terrain_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.sun_direction[0] = 0.5f;
+    p.sun_direction[1] = -0.3f;
+    p.sun_direction[2] = 0.8f;
+    p.intensity = 1.0f;
+    p.sun_intensity = 1.0f;
+    p.sky_intensity = 0.4f;
+    p.sun_color[0] = p.sun_color[1] = p.sun_color[2] = 1.0f;
+    p.sky_color[0] = 0.5f;
+    p.sky_color[1] = 0.7f;
+    p.sky_color[2] = 1.0f;
+    p.output_multiplier = 1.0f;
+    p.sun_enabled = 1;
+    p.sky_enabled = 1;
+    return p;
+}
+
+// Bytes per cell, each grid counted once per pass: normals (heights in; normal and photon map
+// out: 4 + 16 + 4), diffuse (normal in, diffuse out: 16 + 4), composition (diffuse in, three
+// colours out: 4 + 12).
+constexpr std::int64_t bytes_per_cell = 24 + 20 + 16;
+
+void set_rates(benchmark::State& state, int size) {
+    const std::int64_t cells = std::int64_t{size} * size;
+    state.SetItemsProcessed(state.iterations() * cells);
+    state.SetBytesProcessed(state.iterations() * cells * bytes_per_cell);
+}
+
+void BM_Shade(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = sun_and_sky(size);
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    std::vector<float> heights = terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
+                       b(heights.size());
+    for (auto _ : state) {
+        if (Shade(&queue, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(), nullptr,
+                  nullptr, nullptr, &p, nullptr) != ORVO_STATUS_OK)
+            state.SkipWithError("Shade failed");
+        benchmark::DoNotOptimize(r.data());
+    }
+    set_rates(state, size);
+}
+
+// The same passes as plain loops; the normals and the photon map are scratch the loops keep, so
+// they pay no allocation per call.
+void BM_ShadeReferenceLoops(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = sun_and_sky(size);
+    std::vector<float> heights = terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
+                       b(heights.size());
+    std::vector<lighting::reference::Normal> normals(heights.size());
+    std::vector<int> photons(heights.size());
+    for (auto _ : state) {
+        lighting::reference::shade(p, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(),
+                                   nullptr, nullptr, nullptr, normals.data(), photons.data());
+        benchmark::DoNotOptimize(r.data());
+    }
+    set_rates(state, size);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Shade)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShadeReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

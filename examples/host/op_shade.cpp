@@ -1,0 +1,41 @@
+// Shading of the terrain with sun and sky: writes the diffuse sun term and the composed light
+// as a colour image.
+#include "operations.hpp"
+
+#include <vector>
+
+bool run_shade(const ExampleContext& context) {
+    const auto shade = context.library.symbol<decltype(&Shade)>("Shade");
+    const Terrain& terrain = context.terrain;
+
+    LightingParameters parameters{};
+    parameters.width = terrain.width;
+    parameters.height = terrain.height;
+    parameters.terrain_size = 75.0f * static_cast<float>(terrain.width);  // cells of about 75 m
+    parameters.height_scale = 1.0f;                                        // heights in metres
+    parameters.sun_direction[0] = -0.55f;                                  // low afternoon sun from the west
+    parameters.sun_direction[1] = -0.35f;
+    parameters.sun_direction[2] = 0.76f;
+    parameters.intensity = 1.0f;
+    parameters.sun_intensity = 0.85f;
+    parameters.sky_intensity = 0.25f;
+    parameters.sun_color[0] = 1.0f;  // warm sun
+    parameters.sun_color[1] = 0.9f;
+    parameters.sun_color[2] = 0.75f;
+    parameters.sky_color[0] = 0.55f;  // blue sky
+    parameters.sky_color[1] = 0.7f;
+    parameters.sky_color[2] = 1.0f;
+    parameters.output_multiplier = 1.0f;
+    parameters.sun_enabled = 1;
+    parameters.sky_enabled = 1;
+
+    const std::size_t cells = terrain.heights.size();
+    std::vector<float> heights = terrain.heights;
+    std::vector<float> diffuse(cells), red(cells), green(cells), blue(cells);
+    if (shade(context.queue, heights.data(), diffuse.data(), nullptr, nullptr, red.data(), green.data(), blue.data(),
+              nullptr, nullptr, nullptr, &parameters, &context.callbacks) != ORVO_STATUS_OK)
+        return false;
+    context.write_image("shade_diffuse", diffuse.data());
+    context.write_colour_image("shade_light", red.data(), green.data(), blue.data());
+    return true;
+}

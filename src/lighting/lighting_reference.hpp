@@ -1,0 +1,88 @@
+// Shading as plain host loops over host arrays, on the same per-cell arithmetic as the kernels
+// and with their loop shape (rows spread over an OpenMP team, cells of a row innermost): the
+// yardstick the kernels are checked and measured against. Not part of the library; tests and
+// benchmarks include it.
+#pragma once
+
+#include "lighting/compose_cell.hpp"
+#include "lighting/lighting_parameters.hpp"
+#include "lighting/surface_cell.hpp"
+
+#include <sycl/sycl.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace lighting::reference {
+
+using Normal = sycl::vec<float, 3>;
+
+// Runs f(y, x, cell index) over a grid, rows spread over the team.
+template <class F>
+inline void for_each_cell(const Parameters& p, F&& f) {
+    const std::int64_t rows = p.height, columns = p.width;
+    const bool parallel = rows * columns >= 16384;  // small grids: a team costs more than it saves
+#pragma omp parallel for schedule(static) if (parallel)
+    for (std::int64_t y = 0; y < rows; ++y)
+        for (std::int64_t x = 0; x < columns; ++x) f(static_cast<int>(y), static_cast<int>(x), y * columns + x);
+}
+
+inline void normals_and_photon_map(const Parameters& p, const float* heights, Normal* normals, int* photon_map) {
+    const NormalScale scale = normal_scale(p);
+    const std::int64_t columns = p.width;
+    const auto at = [heights, columns](int r, int c) { return heights[r * columns + c]; };
+    for_each_cell(p, [&](int y, int x, std::int64_t i) {
+        normals[i] = surface_normal(clamped_neighbours(at, y, x, p.width, p.height), scale);
+        photon_map[i] = 0;
+    });
+}
+
+inline void diffuse_light(const Parameters& p, const Normal* normals, float* diffuse) {
+    const Normal sun = sun_vector(p);
+    for_each_cell(p, [&](int, int, std::int64_t i) { diffuse[i] = diffuse_term(normals[i], sun); });
+}
+
+// The composition; the layers its flags leave out and the multipliers of the uniform form are
+// not read (and may be null).
+inline void compose_light(const Parameters& p, const float* diffuse, const float* sun_visibility,
+                          const float* ambient_occlusion, const float* multiplier_r, const float* multiplier_g,
+                          const float* multiplier_b, float* color_r, float* color_g, float* color_b) {
+    const LightColours light = LightColours::of(p);
+    const bool per_cell = multiplier_r != nullptr && multiplier_g != nullptr && multiplier_b != nullptr;
+    const auto run = [&](auto read_diffuse, auto read_visibility, auto read_occlusion, auto multipliers) {
+        for_each_cell(p, [&](int, int, std::int64_t i) {
+            float d = 0.0f, v = 0.0f, a = 0.0f;
+            if constexpr (decltype(read_diffuse)::value) d = diffuse[i];
+            if constexpr (decltype(read_visibility)::value) v = sun_visibility[i];
+            if constexpr (decltype(read_occlusion)::value) a = ambient_occlusion[i];
+            Rgb m{p.output_multiplier, p.output_multiplier, p.output_multiplier};
+            if constexpr (decltype(multipliers)::value) m = Rgb{multiplier_r[i], multiplier_g[i], multiplier_b[i]};
+            const float direct = direct_light(p.sun_enabled != 0, p.shadows_enabled != 0, d, v);
+            const float ambient = ambient_light(p.sky_enabled != 0, p.ao_enabled != 0, a);
+            color_r[i] = compose_channel(light.sun.r, light.sky.r, direct, ambient, m.r);
+            color_g[i] = compose_channel(light.sun.g, light.sky.g, direct, ambient, m.g);
+            color_b[i] = compose_channel(light.sun.b, light.sky.b, direct, ambient, m.b);
+        });
+    };
+    with_layer_reads(Stages::of(p), [&](auto d, auto v, auto a) {
+        if (per_cell)
+            run(d, v, a, std::true_type{});
+        else
+            run(d, v, a, std::false_type{});
+    });
+}
+
+// A shading call without tracers: normals, the diffuse term with the sun, the composition.
+// `normals` and `photon_map` are scratch of width x height entries.
+inline void shade(const Parameters& p, const float* heights, float* diffuse, const float* sun_visibility,
+                  const float* ambient_occlusion, float* color_r, float* color_g, float* color_b,
+                  const float* multiplier_r, const float* multiplier_g, const float* multiplier_b, Normal* normals,
+                  int* photon_map) {
+    normals_and_photon_map(p, heights, normals, photon_map);
+    if (Stages::of(p).diffuse) diffuse_light(p, normals, diffuse);
+    compose_light(p, diffuse, sun_visibility, ambient_occlusion, multiplier_r, multiplier_g, multiplier_b, color_r,
+                  color_g, color_b);
+}
+
+}  // namespace lighting::reference
