@@ -2,6 +2,7 @@
 // same per-cell functions.
 #include "lighting/lighting_parameters.hpp"
 #include "lighting/lighting_reference.hpp"
+#include "lighting/lighting_sycl.hpp"
 
 #include <orvo/lighting.h>
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,24 +74,56 @@ void BM_Shade(benchmark::State& state) {
     set_rates(state, size);
 }
 
-// The same passes as plain loops; the normals and the photon map are scratch the loops keep, so
-// they pay no allocation per call.
+// The same passes as plain loops. Like the lighting object, each call makes its own normals and
+// photon map (fresh memory: its first touch costs page faults, as the object's buffers do).
 void BM_ShadeReferenceLoops(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
     std::vector<float> heights = terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
                        b(heights.size());
+    for (auto _ : state) {
+        const std::unique_ptr<lighting::reference::Normal[]> normals(new lighting::reference::Normal[heights.size()]);
+        const std::unique_ptr<int[]> photons(new int[heights.size()]);
+        lighting::reference::shade(p, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(),
+                                   nullptr, nullptr, nullptr, normals.get(), photons.get());
+        benchmark::DoNotOptimize(r.data());
+    }
+    set_rates(state, size);
+}
+
+// The normals pass alone, on buffers the benchmark keeps: the stencil without allocations.
+void BM_NormalsKernel(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = sun_and_sky(size);
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    std::vector<float> heights = terrain(size);
+    const sycl::range<2> range(static_cast<std::size_t>(size), static_cast<std::size_t>(size));
+    sycl::buffer<float, 2> heights_buffer(heights.data(), range, {sycl::property::buffer::use_host_ptr{}});
+    sycl::buffer<int, 2> photons(range);
+    sycl::buffer<lighting::reference::Normal, 2> normals(range);
+    for (auto _ : state) {
+        lighting::compute_normals_and_init_photonmap(p, heights_buffer, photons, normals, queue);
+        queue.wait();
+    }
+    set_rates(state, size);
+}
+
+void BM_NormalsReferenceLoops(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = sun_and_sky(size);
+    std::vector<float> heights = terrain(size);
     std::vector<lighting::reference::Normal> normals(heights.size());
     std::vector<int> photons(heights.size());
     for (auto _ : state) {
-        lighting::reference::shade(p, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(),
-                                   nullptr, nullptr, nullptr, normals.data(), photons.data());
-        benchmark::DoNotOptimize(r.data());
+        lighting::reference::normals_and_photon_map(p, heights.data(), normals.data(), photons.data());
+        benchmark::DoNotOptimize(normals.data());
     }
     set_rates(state, size);
 }
 
 }  // namespace
 
+BENCHMARK(BM_NormalsKernel)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalsReferenceLoops)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Shade)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadeReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

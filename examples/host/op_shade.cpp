@@ -13,12 +13,12 @@ bool run_shade(const ExampleContext& context) {
     parameters.height = terrain.height;
     parameters.terrain_size = 75.0f * static_cast<float>(terrain.width);  // cells of about 75 m
     parameters.height_scale = 1.0f;                                        // heights in metres
-    parameters.sun_direction[0] = -0.55f;                                  // low afternoon sun from the west
-    parameters.sun_direction[1] = -0.35f;
-    parameters.sun_direction[2] = 0.76f;
+    parameters.sun_direction[0] = -0.66f;                                  // afternoon sun from the west
+    parameters.sun_direction[1] = -0.42f;
+    parameters.sun_direction[2] = 0.62f;
     parameters.intensity = 1.0f;
-    parameters.sun_intensity = 0.85f;
-    parameters.sky_intensity = 0.25f;
+    parameters.sun_intensity = 0.8f;
+    parameters.sky_intensity = 0.2f;
     parameters.sun_color[0] = 1.0f;  // warm sun
     parameters.sun_color[1] = 0.9f;
     parameters.sun_color[2] = 0.75f;

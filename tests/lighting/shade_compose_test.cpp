@@ -114,9 +114,7 @@ TEST_F(ShadeCompose, ComposesTheLayersAsSpecified) {
              a.multiplier_g = ramp(n, 2.0f, 0.0f);
              a.multiplier_b = ramp(n, 1.0f, 1.0f);
          },
-         [](const Arrays& a, std::size_t i) {
-             if (i > 0) EXPECT_GT(a.color_r[i], 0.0f);
-         }},
+         [](const Arrays& a, std::size_t i) { EXPECT_GT(a.color_r[i], 0.0f); }},
         {"two multiplier grids: the given ones are not read",
          [&](LightingParameters& p, Arrays& a) {
              flags(p, 1, 0, 1, 0);

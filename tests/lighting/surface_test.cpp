@@ -160,14 +160,18 @@ TEST(LightingSurface, NormalsAndDiffuseFollowTheStencil) {
          [&](const Surface& s, const Parameters& p) {
              each_cell(p, [&](int y, int, std::size_t i) {
                  EXPECT_EQ(s.normals[i].x(), 0.0f) << i;
-                 if (y > 0) EXPECT_LT(s.normals[i].y(), 0.0f) << i;
+                 if (y > 0) {
+                     EXPECT_LT(s.normals[i].y(), 0.0f) << i;
+                 }
              });
          }},
         {"one row", sunlit(5, 1, 5.0f, 1.0f, high_sun), [](int, int x) { return 0.25f * x * x; },
          [&](const Surface& s, const Parameters& p) {
              each_cell(p, [&](int, int x, std::size_t i) {
                  EXPECT_EQ(s.normals[i].y(), 0.0f) << i;
-                 if (x > 0) EXPECT_LT(s.normals[i].x(), 0.0f) << i;
+                 if (x > 0) {
+                     EXPECT_LT(s.normals[i].x(), 0.0f) << i;
+                 }
              });
          }},
         {"terrain size 0", sunlit(4, 3, 0.0f, 1.0f, high_sun), [](int, int) { return 2.0f; },
