@@ -1,10 +1,9 @@
 #include "thermal/shaper.hpp"
 
+#include "resampling/pyramid.hpp"
 #include "thermal/shaper_passes.hpp"
 #include "thermal/shaper_plan.hpp"
 
-#include <deque>
-#include <memory>
 #include <utility>
 
 namespace thermal_shaper {
@@ -40,32 +39,21 @@ void ThermalShaper::process() {
     level_fraction = requested.fraction;
     const int levels = pyramid_levels(requested.count, extent.width(), extent.height());
 
-    std::deque<std::unique_ptr<LaplacianLevel>> coarser_levels;
-    LaplacianLevel* coarsest = &base_level;
-    for (int i = 1; i < levels; ++i) {
-        coarser_levels.push_back(coarsest->create_subsequent_level());
-        coarsest = coarser_levels.back().get();
-    }
+    resampling::Pyramid<LaplacianLevel> pyramid(
+        base_level, levels, [](LaplacianLevel& finer, int) { return finer.create_subsequent_level(); });
 
     level_weight = thermal_shaper::level_weight(parameters.strength, levels);
 
     const bool masked = base_level.mask.state->data != nullptr;
-    LaplacianLevel* current = coarsest;
-    while (!coarser_levels.empty()) {
-        if (masked) {
-            process_level<0, true>(*current);
-        } else {
-            process_level<0, false>(*current);
-        }
-        current->reconstruct_previous_level(parameters);
-        current = current->finer;
-        coarser_levels.pop_back();
-    }
-    if (masked) {
-        process_level<0, true>(base_level);
-    } else {
-        process_level<0, false>(base_level);
-    }
+    pyramid.collapse(
+        [&](LaplacianLevel& level, int) {
+            if (masked) {
+                process_level<0, true>(level);
+            } else {
+                process_level<0, false>(level);
+            }
+        },
+        [&](LaplacianLevel& coarse, LaplacianLevel&) { coarse.reconstruct_previous_level(parameters); });
 
     submit_blend(*queue, base_level.heights.state->data, input.state->data, extent, parameters.blend, negated);
     // Releasing `input` waits for the queue.

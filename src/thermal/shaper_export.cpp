@@ -11,6 +11,10 @@
 #include <cstdint>
 
 namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
+namespace {
 
 // Cell indices of the device kernels are signed 32-bit.
 constexpr std::int64_t max_cells_exclusive = std::int64_t{1} << 31;

@@ -3,6 +3,7 @@
 // Host arithmetic only; the driver and the plain reference loop both plan through it.
 #pragma once
 
+#include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
 
 #include <algorithm>
@@ -26,21 +27,10 @@ inline LevelCount level_count(int width, float level_scale, float height_scale) 
     return {x - std::floor(x), in_range ? static_cast<int>(ceiling) : 0};
 }
 
-// Levels a width x height grid holds while every level keeps at least 2 rows and 2 columns
-// (a level of fewer would halve to nothing); the base level always exists.
-inline int max_level_count(int width, int height) noexcept {
-    int shorter = std::min(width, height);
-    int levels = 0;
-    while (shorter >= 2) {
-        ++levels;
-        shorter /= 2;
-    }
-    return std::max(levels, 1);
-}
-
-// The pyramid depth actually built: the requested count, at least 1, at most what the grid holds.
+// The pyramid depth actually built: the requested count, at least 1, at most what the grid holds
+// while every level keeps at least 2 rows and 2 columns.
 inline int pyramid_levels(int requested, int width, int height) noexcept {
-    return std::clamp(requested, 1, max_level_count(width, height));
+    return resampling::pyramid_depth(requested, height, width, 2);
 }
 
 // 64 / (1 + q + q^2 + ... + q^(levels-1)) with q = (strength + 1) / 4; strength is >= 0 here.

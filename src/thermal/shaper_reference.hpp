@@ -4,12 +4,14 @@
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
+#include "resampling/pyramid.hpp"
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_extent.hpp"
 #include "thermal/shaper_parameters.hpp"
 #include "thermal/shaper_plan.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -105,25 +107,25 @@ inline void shape(std::vector<float>& heights, const std::vector<float>& mask, c
     const bool negated = !(p.strength < 0.0f);
     const float strength = negated ? p.strength : -p.strength;
 
-    std::vector<Level> pyramid;  // finest first
-    pyramid.push_back(Level{Extent<2>(p.width, p.height), heights, {}, mask});
+    Level base{Extent<2>(p.width, p.height), heights, {}, mask};
     if (negated)
-        for (float& v : pyramid[0].heights) v = -v;
+        for (float& v : base.heights) v = -v;
 
     const LevelCount requested = level_count(p.width, p.level_scale, p.height_scale);
     const int levels = pyramid_levels(requested.count, p.width, p.height);
-    for (int i = 1; i < levels; ++i) pyramid.push_back(coarser_level(pyramid.back()));
+    resampling::Pyramid<Level> pyramid(
+        base, levels, [](Level& finer, int) { return std::make_unique<Level>(coarser_level(finer)); });
     const float weight = level_weight(strength, levels);
 
-    for (int i = levels - 1; i >= 0; --i) {  // pyramid[i] has index levels - 1 - i
-        Level& level = pyramid[static_cast<std::size_t>(i)];
-        level_passes(level.heights, level.mask.empty() ? nullptr : level.mask.data(), level.extent, levels - 1 - i,
-                     requested.fraction, weight, strength, p.height_scale, p.world_size);
-        if (i > 0) rebuild(pyramid[static_cast<std::size_t>(i - 1)], level, p.detail_scale);
-    }
+    pyramid.collapse(
+        [&](Level& level, int position) {  // the level's index is levels - 1 - position
+            level_passes(level.heights, level.mask.empty() ? nullptr : level.mask.data(), level.extent,
+                         levels - 1 - position, requested.fraction, weight, strength, p.height_scale, p.world_size);
+        },
+        [&](const Level& coarse, Level& finer) { rebuild(finer, coarse, p.detail_scale); });
 
     for (std::size_t i = 0; i < heights.size(); ++i)
-        heights[i] = blend_cell(pyramid[0].heights[i], input[i], p.blend, negated);
+        heights[i] = blend_cell(base.heights[i], input[i], p.blend, negated);
 }
 
 }  // namespace thermal_shaper::reference

@@ -6,6 +6,7 @@
 // fused multiply-adds are written out (the code is built without contraction).
 #pragma once
 
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/thermal_parameters.hpp"
 
 #include <sycl/sycl.hpp>
@@ -16,7 +17,8 @@
 
 namespace thermal {
 
-using index_t = std::int64_t;
+using stencil::index_t;
+using stencil::is_interior;
 
 // Axial neighbours weigh 1, diagonal ones this much.
 inline constexpr float diagonal_weight = 0.7071f;
@@ -43,10 +45,6 @@ inline constexpr float window_weathering_factor = 0.00264f;
 // unordered), taken by value so that they compile to single select instructions.
 inline float larger(float a, float b) { return a < b ? b : a; }
 inline float smaller(float a, float b) { return b < a ? b : a; }
-
-inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
-    return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
-}
 
 // The 3 x 3 neighbourhood of a cell, clamped to the grid.
 struct Neighbourhood {

@@ -8,6 +8,10 @@
 
 #include <orvo/thermal.h>
 
+namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
 ORVO_API ExportStatus ThermalSimulation(QueueHandle queue, float* heights, float* loose, float* weathered,
                                         float* weathering_mask, float* loss_mask,
                                         const ThermalParameters* parameters, const HostCallbacks* callbacks) {

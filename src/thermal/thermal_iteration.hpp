@@ -1,8 +1,9 @@
-// One weathering iteration's kernels on a level, in two forms: one work item per cell (the
-// form for graphics processors and other devices), and one work item per row for the host
-// processor, whose rows run as loops the compiler vectorises. Both compute the same bits.
+// One weathering iteration's kernels on a level, run by the stencil launcher: one work item per
+// row on the host processor, whose rows run as loops the compiler vectorises, one per cell
+// elsewhere. Both compute the same bits.
 #pragma once
 
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/thermal_cell.hpp"
 #include "thermal/thermal_level.hpp"
 
@@ -31,7 +32,7 @@ struct IterationInputs {
 };
 
 // Submits kernels 1 to 3 (ordinary) or 4 to 6 (window) of one iteration.
-void submit_iteration_on_cells(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window);
-void submit_iteration_on_rows(sycl::queue& queue, LaplacianLevel& level, const IterationInputs& in, bool window);
+void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, LaplacianLevel& level,
+                      const IterationInputs& in, bool window);
 
 }  // namespace thermal

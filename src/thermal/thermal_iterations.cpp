@@ -20,7 +20,7 @@ void Thermal::simulation(float n, LaplacianLevel& level, int level_index, float 
     sycl::buffer<float, 2> slope(level.range);
     sycl::buffer<float, 2> drift_x(level.range);
     sycl::buffer<float, 2> drift_y(level.range);
-    const bool on_rows = queue.get_device().is_cpu();
+    const StencilLauncher launch(queue);
 
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finer == nullptr);
     const int count = iteration_count(n);
@@ -36,10 +36,7 @@ void Thermal::simulation(float n, LaplacianLevel& level, int level_index, float 
                                      slope,
                                      drift_x,
                                      drift_y};
-        if (on_rows)
-            submit_iteration_on_rows(queue, level, inputs, window);
-        else
-            submit_iteration_on_cells(queue, level, inputs, window);
+        submit_iteration(queue, launch, level, inputs, window);
         std::swap(level.heights, level.next_heights);
         std::swap(level.loose, level.next_loose);
         if (progress.add(cells)) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
+#include "resampling/pyramid.hpp"
 #include "thermal/thermal_cell.hpp"
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_schedule.hpp"
@@ -223,15 +224,13 @@ inline void thermal_simulation(float* heights, float* loose, float* weathered, c
 
     const Schedule schedule = Schedule::from(p);
     const std::vector<LevelPlan> plan = plan_pyramid(schedule, rows, columns);
-    std::vector<std::unique_ptr<Level>> coarser;
-    for (std::size_t i = 1; i < plan.size(); ++i)
-        coarser.push_back(coarser_level(coarser.empty() ? base : *coarser.back(), p));
-    for (std::size_t i = plan.size() - 1; i > 0; --i) {
-        simulate(*coarser.back(), schedule.iterations(plan[i].index), plan[i].index, p);
-        rebuild_finer(*coarser.back(), i == 1 ? base : *coarser[coarser.size() - 2], p);
-        coarser.pop_back();
-    }
-    simulate(base, schedule.iterations(plan[0].index), plan[0].index, p);
+    resampling::Pyramid<Level> pyramid(base, static_cast<int>(plan.size()),
+                                       [&](Level& finer, int) { return coarser_level(finer, p); });
+    pyramid.collapse(
+        [&](Level& level, int position) {
+            simulate(level, schedule.iterations(plan[position].index), plan[position].index, p);
+        },
+        [&](const Level& coarse, Level& finer) { rebuild_finer(coarse, finer, p); });
     std::copy(base.heights.begin(), base.heights.end(), heights);
     std::copy(base.loose.begin(), base.loose.end(), loose);
     std::copy(base.weathered.begin(), base.weathered.end(), weathered);

@@ -1,11 +1,10 @@
+#include "resampling/pyramid.hpp"
 #include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
 #include "thermal/thermal_schedule.hpp"
 #include "thermal/thermal_simulation.hpp"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <vector>
 
 namespace thermal {
@@ -41,22 +40,21 @@ void Thermal::run() {
 
     // Build the pyramid downward; the plan stops where a level could no longer be halved.
     progress.add_total(work(plan[0]));
-    std::deque<std::unique_ptr<LaplacianLevel>> coarser;
-    for (std::size_t i = 1; i < plan.size(); ++i) {
-        LaplacianLevel& coarsest = coarser.empty() ? base : *coarser.back();
-        coarser.push_back(coarsest.create_subsequent_level(parameters));
-        progress.add_total(work(plan[i]));
-    }
+    resampling::Pyramid<LaplacianLevel> pyramid(base, static_cast<int>(plan.size()),
+                                                [&](LaplacianLevel& finer, int position) {
+                                                    auto coarser = finer.create_subsequent_level(parameters);
+                                                    progress.add_total(work(plan[position]));
+                                                    return coarser;
+                                                });
 
     // Collapse it upward: simulate each level from the coarsest, then rebuild its finer level
     // from it (also once the host has cancelled, so the base ends consistent).
-    for (std::size_t i = plan.size() - 1; i > 0; --i) {
-        LaplacianLevel& level = *coarser.back();
-        if (!cancelled) simulation(schedule.iterations(plan[i].index), level, plan[i].index, 0.0f);
-        level.reconstruct_previous_level(parameters);
-        coarser.pop_back();
-    }
-    if (!cancelled) simulation(schedule.iterations(plan[0].index), base, plan[0].index, 0.0f);
+    pyramid.collapse(
+        [&](LaplacianLevel& level, int position) {
+            const int index = plan[position].index;
+            if (!cancelled) simulation(schedule.iterations(index), level, index, 0.0f);
+        },
+        [&](LaplacianLevel& coarse, LaplacianLevel&) { coarse.reconstruct_previous_level(parameters); });
     settle_into_host_grids();
 }
 

@@ -4,6 +4,7 @@
 // index k + f > 2.5 on, each finer level runs about half as many as the one below it.
 #pragma once
 
+#include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
 #include "thermal/thermal_parameters.hpp"
 
@@ -54,10 +55,6 @@ struct LevelPlan {
     int iterations;
 };
 
-// A level can be halved into a coarser one only while it has at least two rows and two
-// columns, so that every level keeps at least one cell in each dimension.
-inline bool can_halve(std::int64_t rows, std::int64_t columns) { return rows >= 2 && columns >= 2; }
-
 // N(k) as the number of iterations the loop runs: NaN gives 0, huge counts saturate, and a
 // negative count (a negative amount) runs none and adds no work.
 inline int iteration_count(float n) {
@@ -65,17 +62,18 @@ inline int iteration_count(float n) {
     return count < 0 ? 0 : count;
 }
 
-// The pyramid over a rows x columns base, from the base (index L - 1) to the coarsest level
-// that can exist. The indices follow the levels asked for: when the grid is too small for all
-// of them, the coarsest level built keeps its index above 0.
+// The pyramid over a rows x columns base, from the base (index L - 1) down to the coarsest level
+// that keeps at least one cell in each dimension. The indices follow the levels asked for: when
+// the grid is too small for all of them, the coarsest level built keeps its index above 0.
 inline std::vector<LevelPlan> plan_pyramid(const Schedule& schedule, std::int64_t rows, std::int64_t columns) {
-    std::vector<LevelPlan> plan;
     const int base = schedule.planned_levels() - 1;
-    plan.push_back({base, rows, columns, iteration_count(schedule.iterations(base))});
-    for (int i = 1; i <= base && can_halve(rows, columns); ++i) {
+    const int depth = resampling::pyramid_depth(base + 1, rows, columns, 1);
+    std::vector<LevelPlan> plan;
+    for (int position = 0; position < depth; ++position) {
+        const int k = base - position;
+        plan.push_back({k, rows, columns, iteration_count(schedule.iterations(k))});
         rows /= 2;
         columns /= 2;
-        plan.push_back({base - i, rows, columns, iteration_count(schedule.iterations(base - i))});
     }
     return plan;
 }

@@ -1,7 +1,5 @@
 #include "host_library.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -31,22 +29,14 @@ int on_reserved7() {
     return 0;
 }
 
-void* library_handle() {
-    static void* const handle = [] {
-        void* h = dlopen(ORVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (h == nullptr) throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
-        return h;
-    }();
-    return handle;
-}
-
 }  // namespace
 
-void* export_address(const char* name) {
-    void* address = dlsym(library_handle(), name);
-    if (address == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    return address;
+const OrvoLibrary& library() {
+    static const OrvoLibrary loaded(ORVO_LIBRARY_PATH);
+    return loaded;
 }
+
+void* export_address(const char* name) { return library().address(name); }
 
 std::vector<std::string>& recorded() { return events; }
 

@@ -2,12 +2,17 @@
 // plain functions that record every call in order.
 #pragma once
 
+#include "orvo_library.hpp"
+
 #include <orvo.h>
 
 #include <string>
 #include <vector>
 
 namespace test_host {
+
+// The deliverable, loaded once per process; throws when it cannot be loaded.
+const OrvoLibrary& library();
 
 // Address of an export of the deliverable; throws when the library or the export is missing.
 void* export_address(const char* name);

@@ -16,6 +16,10 @@
 #include <stdexcept>
 
 namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
+namespace {
 
 using Events = std::vector<std::string>;
 constexpr std::int64_t MiB = 1 << 20;

@@ -2,7 +2,7 @@
 #include "boundary_host.hpp"
 
 #include "runtime/device_callbacks.hpp"
-#include "runtime/file_callbacks.hpp"
+#include "runtime/host_callbacks.hpp"
 #include "runtime/memory_probe.hpp"
 #include "runtime/usm_ptr.hpp"
 

@@ -17,6 +17,10 @@
 #include <stdexcept>
 
 namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
+namespace {
 
 using Events = std::vector<std::string>;
 

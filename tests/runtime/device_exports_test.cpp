@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override { control::reset(); }
 
-    const ::DeviceExports& lib = device_exports();
+    const OrvoLibrary& lib = device_exports();
 
     Listed host_record() const {
         const device_config host = control::host_device_config();

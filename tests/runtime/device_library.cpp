@@ -1,19 +1,12 @@
 #include "device_library.hpp"
 
+#include "host_library.hpp"
+
 #include <cpuid.h>
-#include <dlfcn.h>
 
 #include <cstring>
-#include <stdexcept>
 
 namespace {
-
-template <class F>
-F resolve(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    return reinterpret_cast<F>(symbol);
-}
 
 template <int Record>
 void journal_info(const char* text) {
@@ -28,19 +21,7 @@ void journal_error(const char* text) {
 
 std::vector<std::string> host_journal;
 
-const DeviceExports& device_exports() {
-    static const DeviceExports exports = [] {
-        void* library = dlopen(ORVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        return DeviceExports{resolve<decltype(&GetDevices)>(library, "GetDevices"),
-                             resolve<decltype(&FreeDevices)>(library, "FreeDevices"),
-                             resolve<decltype(&CreateSyclQueue)>(library, "CreateSyclQueue"),
-                             resolve<decltype(&DestroySyclQueue)>(library, "DestroySyclQueue"),
-                             resolve<decltype(&GetDeviceInfo)>(library, "GetDeviceInfo"),
-                             resolve<decltype(&FreeDeviceInfo)>(library, "FreeDeviceInfo")};
-    }();
-    return exports;
-}
+const OrvoLibrary& device_exports() { return test_host::library(); }
 
 HostCallbacks journal_callbacks(int record) {
     HostCallbacks callbacks{};

@@ -2,6 +2,8 @@
 // that record what reaches the host, and builders of simulated devices.
 #pragma once
 
+#include "orvo_library.hpp"
+
 #include <orvo.h>
 
 #include <hostsycl/control.hpp>
@@ -13,15 +15,7 @@
 
 // The exports of libOrvo.AdaptiveCpp.so, loaded once per process. The library and this test
 // share one SYCL runtime, so devices configured here are the library's devices.
-struct DeviceExports {
-    decltype(&GetDevices) get_devices;
-    decltype(&FreeDevices) free_devices;
-    decltype(&CreateSyclQueue) create_queue;
-    decltype(&DestroySyclQueue) destroy_queue;
-    decltype(&GetDeviceInfo) get_device_info;
-    decltype(&FreeDeviceInfo) free_device_info;
-};
-const DeviceExports& device_exports();
+const OrvoLibrary& device_exports();
 
 // Host records 0 and 1 log every text they receive into one shared journal, as
 // "<record> info <text>" / "<record> error <text>"; every other slot is left null.

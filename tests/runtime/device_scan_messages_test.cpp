@@ -7,7 +7,7 @@
 namespace {
 
 TEST(DeviceScanMessages, ReachTheRecordOfTheLatestCreateSyclQueue) {
-    const DeviceExports& lib = device_exports();
+    const OrvoLibrary& lib = device_exports();
     const std::vector<std::string> started_and_finished_0 = {"0 info Device scan started (AdaptiveCpp)",
                                                              "0 info Device scan finished"};
 

@@ -14,6 +14,10 @@
 #include <numeric>
 #include <vector>
 
+namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+}  // namespace
+
 // Every element type and dimension the operations use, with the views they make.
 template class usm_ptr<float, 2>;
 template class usm_ptr<float, 1>;

@@ -57,7 +57,7 @@ TEST(ShaperDepth, EveryLevelKeepsTwoRowsAndColumns) {
                           {8, 8, 3},  {9, 1000, 3}, {1024, 1024, 10}, {1025, 4096, 10}, {4096, 4096, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-        EXPECT_EQ(max_level_count(c.width, c.height), c.levels);
+        EXPECT_EQ(pyramid_levels(std::numeric_limits<int>::max(), c.width, c.height), c.levels);
         // The coarsest level of the capped pyramid still has 2 rows and columns (unless the base has fewer).
         const int coarsest_shift = c.levels - 1;
         if (std::min(c.width, c.height) >= 2) {

@@ -17,8 +17,10 @@ public:
     // Any export by name, e.g. symbol<decltype(&ThermalSimulation)>("ThermalSimulation").
     template <class Function>
     Function symbol(const char* name) const {
-        return reinterpret_cast<Function>(raw_symbol(name));
+        return reinterpret_cast<Function>(address(name));
     }
+    // The address of an export; throws std::runtime_error when it is missing.
+    void* address(const char* name) const;
 
     decltype(&GetDevices) get_devices;
     decltype(&FreeDevices) free_devices;
@@ -28,6 +30,5 @@ public:
     decltype(&FreeDeviceInfo) free_device_info;
 
 private:
-    void* raw_symbol(const char* name) const;
     void* handle_;
 };

@@ -16,7 +16,7 @@ OrvoLibrary::OrvoLibrary(const std::string& path) : handle_(dlopen(path.c_str(),
 // the library points the standard error stream at a stream of its own.
 OrvoLibrary::~OrvoLibrary() = default;
 
-void* OrvoLibrary::raw_symbol(const char* name) const {
+void* OrvoLibrary::address(const char* name) const {
     void* address = dlsym(handle_, name);
     if (address == nullptr) throw std::runtime_error(std::string("missing export ") + name);
     return address;

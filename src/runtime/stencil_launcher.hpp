@@ -1,0 +1,156 @@
+// One way to run a 3 x 3 stencil kernel over a grid, fast on every device.
+//
+// A grid kernel is written as two per-cell functions of (row y, column x), both signed 64-bit:
+//
+//   interior(y, x)  for cells whose eight neighbours all lie inside the grid: it may read them
+//                   without any border test;
+//   border(y, x)    for the cells of the outer ring (and for every cell of a grid less than three
+//                   cells across): it clamps or tests its neighbours itself.
+//
+// `StencilLauncher::parallel_for` runs them inside a command group. On the host processor it
+// submits one work item per row: the ring cells of the row go to `border`, the stretch between
+// them is a loop over `interior` without tests, with no overlap checks between the grids it
+// touches, that the compiler vectorises. On other devices (graphics processors) it submits one
+// work item per cell, which calls `interior` or `border` by the cell's place. Both shapes call
+// the same function on the same cell, so they compute the same bits; the two functions must only
+// agree with each other where the operation's arithmetic says so.
+//
+// Rules for the two functions:
+// - They capture what they need by value, as any kernel lambda: accessors, pointers, values.
+//   The row shape keeps its own copies of them for the row, so stores to the grids cannot
+//   change them and the compiler may keep them in registers.
+// - Cells of one launch are independent: a cell writes only its own cells of the output grids,
+//   and reads nothing that another cell of the same launch writes.
+// - Read grids through plain pointers (`stencil::cells_of(accessor)`, or USM pointers), so that
+//   the interior loop vectorises; accessor subscripts work too but may keep it scalar.
+// - A runtime switch that changes the arithmetic of every cell (a mask in use or not) is best
+//   decided outside the cell: launch one of two instantiations (see the example).
+//
+// Example: the gradient magnitude of `heights` into `slope`, scaled by `k`, optionally masked.
+//
+//   const StencilLauncher launch(queue);
+//   queue.submit([&](sycl::handler& cgh) {
+//       sycl::accessor h_acc(heights, cgh, sycl::read_only);
+//       sycl::accessor m_acc(mask, cgh, sycl::read_only);
+//       sycl::accessor s_acc(slope, cgh, sycl::write_only, sycl::no_init);
+//       const auto run = [&](auto masked) {
+//           const auto cell = [=](stencil::index_t y, stencil::index_t x, float dx, float dy) {
+//               const stencil::index_t c = y * columns + x;
+//               float s = k * sycl::sqrt(dx * dx + dy * dy);
+//               if constexpr (decltype(masked)::value) s = s * stencil::cells_of(m_acc)[c];
+//               stencil::cells_of(s_acc)[c] = s;
+//           };
+//           launch.parallel_for(cgh, heights.get_range(),
+//               [=](stencil::index_t y, stencil::index_t x) {          // interior
+//                   const stencil::Cells h{stencil::cells_of(h_acc), columns};
+//                   cell(y, x, h(y, x + 1) - h(y, x - 1), h(y + 1, x) - h(y - 1, x));
+//               },
+//               [=](stencil::index_t y, stencil::index_t x) {          // border: clamp
+//                   const stencil::Cells h{stencil::cells_of(h_acc), columns};
+//                   const stencil::index_t w = x > 0 ? x - 1 : 0, e = x + 1 < columns ? x + 1 : x;
+//                   const stencil::index_t n = y > 0 ? y - 1 : 0, s = y + 1 < rows ? y + 1 : y;
+//                   cell(y, x, h(y, e) - h(y, w), h(s, x) - h(n, x));
+//               });
+//       };
+//       if (mask_on) run(std::true_type{}); else run(std::false_type{});
+//   });
+#pragma once
+
+#include <sycl/sycl.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace stencil {
+
+using index_t = std::int64_t;
+
+// The per-cell functions are inlined into the row's loop, which vectorises only with the whole
+// work of a cell in its body.
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVO_STENCIL_INLINE __attribute__((always_inline))
+#else
+#define ORVO_STENCIL_INLINE
+#endif
+
+// The cells of a launch are independent: a row's loop needs no overlap checks between its grids.
+#if defined(__clang__)
+#define ORVO_STENCIL_INDEPENDENT _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define ORVO_STENCIL_INDEPENDENT _Pragma("GCC ivdep")
+#else
+#define ORVO_STENCIL_INDEPENDENT
+#endif
+
+// The first cell of the grid behind an accessor.
+template <class Accessor>
+inline auto cells_of(const Accessor& a) {
+    return a.template get_multi_ptr<sycl::access::decorated::no>().get();
+}
+
+// A row-major grid read by signed (row, column) through its first cell.
+struct Cells {
+    const float* p;
+    index_t columns;
+    float operator()(index_t y, index_t x) const { return p[y * columns + x]; }
+};
+
+inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
+    return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
+}
+
+// Runs row y of a rows x columns grid: `border` on the ring cells, `interior` on the others, the
+// interior stretch as one loop without tests.
+template <class Interior, class Border>
+inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
+    if (y == 0 || y == rows - 1 || columns < 3) {
+        for (index_t x = 0; x < columns; ++x) border(y, x);
+        return;
+    }
+    border(y, 0);
+    ORVO_STENCIL_INDEPENDENT
+    for (index_t x = 1; x < columns - 1; ++x) interior(y, x);
+    border(y, columns - 1);
+}
+
+class StencilLauncher {
+public:
+    // Rows on the host processor, cells elsewhere.
+    explicit StencilLauncher(const sycl::queue& queue) : on_rows_(queue.get_device().is_cpu()) {}
+    explicit StencilLauncher(bool on_rows) : on_rows_(on_rows) {}
+
+    bool on_rows() const { return on_rows_; }
+
+    // Submits the kernel of `interior` and `border` over `range` (rows, columns) in the command
+    // group of `cgh`.
+    template <class Interior, class Border>
+    void parallel_for(sycl::handler& cgh, sycl::range<2> range, const Interior& interior,
+                      const Border& border) const {
+        const index_t rows = static_cast<index_t>(range[0]);
+        const index_t columns = static_cast<index_t>(range[1]);
+        if (on_rows_) {
+            cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
+                // The row's own copies: stores through the grids cannot change them.
+                const Interior in = interior;
+                const Border ring = border;
+                run_row(static_cast<index_t>(row[0]), rows, columns, in, ring);
+            });
+        } else {
+            cgh.parallel_for(range, [=](sycl::item<2> item) {
+                const index_t y = static_cast<index_t>(item[0]);
+                const index_t x = static_cast<index_t>(item[1]);
+                if (is_interior(y, x, rows, columns))
+                    interior(y, x);
+                else
+                    border(y, x);
+            });
+        }
+    }
+
+private:
+    bool on_rows_;
+};
+
+}  // namespace stencil
+
+using stencil::StencilLauncher;
