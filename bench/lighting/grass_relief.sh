@@ -52,4 +52,4 @@ chmod +x "$work/relief.sh"
 WORK="$work" grass --tmp-location XY --exec "$work/relief.sh" 2>/dev/null
 
 "$bench" --benchmark_filter='BM_Shade/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  | grep -E 'BM_Shade/[0-9]+_median'
+  | grep -E 'BM_Shade/[0-9]+/real_time_median'

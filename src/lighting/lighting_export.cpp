@@ -9,6 +9,7 @@
 #include <orvo/lighting.h>
 
 namespace {
+HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 
 // A missing array the enabled stages read or write would be a one-cell marker the kernels
 // address far beyond that cell.

@@ -7,6 +7,7 @@
 #include "lighting/compose_cell.hpp"
 #include "lighting/lighting_parameters.hpp"
 #include "lighting/surface_cell.hpp"
+#include "runtime/stencil_launcher.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -28,14 +29,23 @@ inline void for_each_cell(const Parameters& p, F&& f) {
         for (std::int64_t x = 0; x < columns; ++x) f(static_cast<int>(y), static_cast<int>(x), y * columns + x);
 }
 
+// Rows as the kernel's row items: the ring cells clamped, the interior stretch without tests.
 inline void normals_and_photon_map(const Parameters& p, const float* heights, Normal* normals, int* photon_map) {
+    using stencil::index_t;
     const NormalScale scale = normal_scale(p);
-    const std::int64_t columns = p.width;
-    const auto at = [heights, columns](int r, int c) { return heights[r * columns + c]; };
-    for_each_cell(p, [&](int y, int x, std::int64_t i) {
-        normals[i] = surface_normal(clamped_neighbours(at, y, x, p.width, p.height), scale);
-        photon_map[i] = 0;
-    });
+    const index_t rows = p.height, columns = p.width;
+    const stencil::Cells h{heights, columns};
+    const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
+        normals[y * columns + x] = surface_normal(around, scale);
+        photon_map[y * columns + x] = 0;
+    };
+    const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, interior_neighbours(h, y, x)); };
+    const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+        cell(y, x, clamped_neighbours(h, static_cast<int>(y), static_cast<int>(x), p.width, p.height));
+    };
+    const bool parallel = rows * columns >= 16384;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, columns, interior, border);
 }
 
 inline void diffuse_light(const Parameters& p, const Normal* normals, float* diffuse) {

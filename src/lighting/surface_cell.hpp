@@ -25,12 +25,19 @@ struct Neighbours {
 };
 
 // Reads the neighbours of (y, x) through `h(row, column)`, clamped to a grid of `width` columns
-// and `height` rows.
+// and `height` rows (the record's sizes, compared as 32-bit integers).
 template <class Grid>
 inline Neighbours clamped_neighbours(const Grid& h, int y, int x, int width, int height) {
     const int xm = sycl::max(x - 1, 0), xp = sycl::min(x + 1, width - 1);
     const int ym = sycl::max(y - 1, 0), yp = sycl::min(y + 1, height - 1);
     return {h(ym, xm), h(ym, x), h(ym, xp), h(y, xm), h(y, xp), h(yp, xm), h(yp, x), h(yp, xp)};
+}
+
+// The same for a cell whose eight neighbours lie inside the grid: no clamps.
+template <class Grid, class Index>
+inline Neighbours interior_neighbours(const Grid& h, Index y, Index x) {
+    return {h(y - 1, x - 1), h(y - 1, x), h(y - 1, x + 1), h(y, x - 1),
+            h(y, x + 1),     h(y + 1, x - 1), h(y + 1, x), h(y + 1, x + 1)};
 }
 
 // The upward unit normal from the 3-10-3 gradients; (0, 0, 0) where the vector has no length.
@@ -40,8 +47,8 @@ inline sycl::vec<float, 3> surface_normal(const Neighbours& a, NormalScale scale
     const float gy = 3.0f * (a.nw - a.sw) + 10.0f * (a.n - a.s) + 3.0f * (a.ne - a.se);
     const float vx = gx * scale.x, vy = gy * scale.y, vz = scale.z;
     const float length = sycl::sqrt(vx * vx + vy * vy + vz * vz);
-    if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
-    return {vx / length, vy / length, vz / length};
+    const bool none = length == 0.0f;  // a select rather than a branch, so that rows vectorise
+    return {none ? 0.0f : vx / length, none ? 0.0f : vy / length, none ? 0.0f : vz / length};
 }
 
 // Lambert's term against the sun vector as given (not normalised, so it may exceed 1); what is

@@ -206,13 +206,13 @@ void expect_same(const Shaded& a, const Shaded& b) {
     EXPECT_EQ(all_bits(a.b), all_bits(b.b));
 }
 
-// A grid large enough for a parallel team, not square: the kernels give the plain loops' bits on
-// one and eight threads and on a graphics processor.
+// A grid large enough for a parallel team (rows and cells), not square: the kernels give the plain
+// loops' bits on one and eight threads and on a graphics processor (one work item per cell).
 TEST_F(ShadeCompose, MatchesThePlainLoopsOnAnyTeamAndDevice) {
-    LightingParameters p = sun_and_sky(300, 200);
+    LightingParameters p = sun_and_sky(230, 300);
     p.ao_enabled = 1;
     p.keep_given_ao = 1;
-    const std::vector<float> heights = terrain(300, 200);
+    const std::vector<float> heights = terrain(230, 300);
     const std::vector<float> occlusion = ramp(heights.size(), 0.2f, 1.0f);
     const std::vector<float> multiplier = ramp(heights.size(), 1.3f, 0.4f);
     const Shaded expected = shade_by_plain_loops(p, heights, occlusion, multiplier);

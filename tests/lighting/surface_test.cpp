@@ -210,7 +210,7 @@ TEST(LightingSurface, NormalsAndDiffuseFollowTheStencil) {
 // The clearing does not depend on what the photon map held; the kernel agrees with the plain
 // loops whatever the team size.
 TEST(LightingSurface, ClearsAnyPhotonMapAndIgnoresTheTeamSize) {
-    const Parameters p = sunlit(300, 200, 300.0f, 1.5f, {0.3f, -0.2f, 0.9f});
+    const Parameters p = sunlit(200, 300, 200.0f, 1.5f, {0.3f, -0.2f, 0.9f});  // rows enough for a team
     const std::vector<float> h =
         grid(p.width, p.height, [](int y, int x) { return 20.0f * std::sin(0.05f * x) * std::cos(0.07f * y); });
     std::vector<Normal> reference_normals(h.size());
