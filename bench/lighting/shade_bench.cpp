@@ -4,6 +4,8 @@
 #include "lighting/lighting_reference.hpp"
 #include "lighting/lighting_sycl.hpp"
 
+#include "../common/synthetic_terrain.hpp"
+
 #include <orvo/lighting.h>
 
 #include <benchmark/benchmark.h>
@@ -17,14 +19,7 @@
 
 namespace {
 
-std::vector<float> terrain(int size) {
-    std::vector<float> cells(static_cast<std::size_t>(size) * size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            cells[static_cast<std::size_t>(y) * size + x] =
-                0.4f * size * std::sin(0.013f * x) * std::cos(0.011f * y) + 3.0f * std::sin(0.21f * (x + y));
-    return cells;
-}
+using bench::synthetic_terrain;
 
 // Sun and sky on, without shadows and ambient occlusion: normals, diffuse term and composition.
 LightingParameters sun_and_sky(int size) {
@@ -63,7 +58,7 @@ void BM_Shade(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    std::vector<float> heights = terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
+    std::vector<float> heights = synthetic_terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
                        b(heights.size());
     for (auto _ : state) {
         if (Shade(&queue, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(), nullptr,
@@ -79,7 +74,7 @@ void BM_Shade(benchmark::State& state) {
 void BM_ShadeReferenceLoops(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
-    std::vector<float> heights = terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
+    std::vector<float> heights = synthetic_terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
                        b(heights.size());
     for (auto _ : state) {
         const std::unique_ptr<lighting::reference::Normal[]> normals(new lighting::reference::Normal[heights.size()]);
@@ -96,7 +91,7 @@ void BM_NormalsKernel(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    std::vector<float> heights = terrain(size);
+    std::vector<float> heights = synthetic_terrain(size);
     const sycl::range<2> range(static_cast<std::size_t>(size), static_cast<std::size_t>(size));
     sycl::buffer<float, 2> heights_buffer(heights.data(), range, {sycl::property::buffer::use_host_ptr{}});
     sycl::buffer<int, 2> photons(range);
@@ -111,7 +106,7 @@ void BM_NormalsKernel(benchmark::State& state) {
 void BM_NormalsReferenceLoops(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
-    std::vector<float> heights = terrain(size);
+    std::vector<float> heights = synthetic_terrain(size);
     std::vector<lighting::reference::Normal> normals(heights.size());
     std::vector<int> photons(heights.size());
     for (auto _ : state) {

@@ -18,7 +18,8 @@ void write_to_out(const std::string& out, const std::string& name, Write&& write
 }  // namespace
 
 void ExampleContext::write_image(const std::string& name, const float* cells) const {
-    write_to_out(out, name, [&](const std::string& path) { write_grey_png(path, cells, terrain.width, terrain.height); });
+    write_to_out(out, name,
+                 [&](const std::string& path) { write_grey_png(path, cells, terrain.width, terrain.height); });
 }
 
 void ExampleContext::write_colour_image(const std::string& name, const float* red, const float* green,

@@ -153,7 +153,8 @@ TEST_F(ShadeCompose, ComposesTheLayersAsSpecified) {
         Arrays a(terrain(w, h), nan);
         c.setup(p, a);
         ASSERT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
-        const bool per_cell = !a.missing[multiplier_r_slot] && !a.missing[multiplier_g_slot] && !a.missing[multiplier_b_slot];
+        const bool per_cell =
+            !a.missing[multiplier_r_slot] && !a.missing[multiplier_g_slot] && !a.missing[multiplier_b_slot];
         const float* out[3] = {a.color_r.data(), a.color_g.data(), a.color_b.data()};
         const float* m[3] = {a.multiplier_r.data(), a.multiplier_g.data(), a.multiplier_b.data()};
         for (std::size_t i = 0; i < n; ++i) {

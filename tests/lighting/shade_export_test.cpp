@@ -38,7 +38,8 @@ std::vector<std::uint32_t> bits(const std::vector<float>& v) {
 std::vector<float> unusual(std::size_t n, std::uint32_t seed) {
     std::vector<float> v;
     const std::uint32_t patterns[] = {0x7fc01234u, 0xffa00001u, 0x80000000u, 0x00000001u, 0x3f800000u, 0xc2f6e979u};
-    for (std::size_t i = 0; i < n; ++i) v.push_back(std::bit_cast<float>(patterns[(i + seed) % 6] + static_cast<std::uint32_t>(i % 3)));
+    for (std::size_t i = 0; i < n; ++i)
+        v.push_back(std::bit_cast<float>(patterns[(i + seed) % 6] + static_cast<std::uint32_t>(i % 3)));
     return v;
 }
 
