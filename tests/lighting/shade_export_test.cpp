@@ -258,6 +258,21 @@ TEST_F(ShadeExport, LeavesUnwrittenArraysAndTheRecordAsTheyWere) {
     }
 }
 
+// The host processor accepts any estimate; a grid whose internal buffers cannot be allocated then
+// fails in the lighting object's construction, before any host array is touched: status 2 with
+// the frame's message, and the budget released.
+TEST_F(ShadeExport, AllocationFailureGivesStatusTwoWithItsMessage) {
+    const LightingParameters p = sun_and_sky(200000, 200000);
+    Arrays a(std::vector<float>(1));  // never touched
+    EXPECT_EQ(a.shade(queue, &p, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
+    const std::string budget = std::to_string(std::size_t{200000} * 200000 * 72);
+    ASSERT_EQ(recorded().size(), 4u);
+    EXPECT_EQ(recorded()[0], "reserved " + budget);
+    EXPECT_EQ(recorded()[1], "progress 0");
+    EXPECT_EQ(recorded()[2].rfind("error Memory allocation error on device ", 0), 0u) << recorded()[2];
+    EXPECT_EQ(recorded()[3], "released " + budget);
+}
+
 // A kernel that throws: status 3 with the queue handler's message between the announcements.
 // Skipped kernels compute nothing but do not break the call.
 TEST_F(ShadeExport, KernelFailuresAreReportedAndSkippedKernelsHarmless) {
