@@ -208,7 +208,9 @@ void expect_same(const Shaded& a, const Shaded& b) {
 }
 
 // A grid large enough for a parallel team (rows and cells), not square: the kernels give the plain
-// loops' bits on one and eight threads and on a graphics processor (one work item per cell).
+// loops' bits on one and eight threads and on a graphics processor (one work item per cell). The
+// team size set here reaches the kernels submitted from this thread; CTest runs this test once
+// more with OMP_NUM_THREADS=1, which also reaches the surface task's own thread.
 TEST_F(ShadeCompose, MatchesThePlainLoopsOnAnyTeamAndDevice) {
     LightingParameters p = sun_and_sky(230, 300);
     p.ao_enabled = 1;
