@@ -96,6 +96,10 @@ void BM_NormalsKernel(benchmark::State& state) {
     sycl::buffer<float, 2> heights_buffer(heights.data(), range, {sycl::property::buffer::use_host_ptr{}});
     sycl::buffer<int, 2> photons(range);
     sycl::buffer<lighting::reference::Normal, 2> normals(range);
+    // Once untimed: the first touch of the fresh buffers costs page faults the loops' vectors paid
+    // when they were made.
+    lighting::compute_normals_and_init_photonmap(p, heights_buffer, photons, normals, queue);
+    queue.wait();
     for (auto _ : state) {
         lighting::compute_normals_and_init_photonmap(p, heights_buffer, photons, normals, queue);
         queue.wait();
