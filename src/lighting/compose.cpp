@@ -18,17 +18,14 @@ void LightingSYCL::compose_light() {
             sycl::accessor out_b(color_b, cgh, sycl::write_only, sycl::no_init);
             // The per-cell form reads the three multiplier grids; the uniform form does not touch them.
             const auto cell = [=](sycl::item<2> item, const Rgb& m) {
-                const bool sun = p.sun_enabled != 0, shadows = p.shadows_enabled != 0;
-                const bool sky = p.sky_enabled != 0, occlusion = p.ao_enabled != 0;
                 float d = 0.0f, v = 0.0f, a = 0.0f;
                 if constexpr (decltype(read_diffuse)::value) d = diffuse_in[item];
                 if constexpr (decltype(read_visibility)::value) v = visibility_in[item];
                 if constexpr (decltype(read_occlusion)::value) a = occlusion_in[item];
-                const float direct = direct_light(sun, shadows, d, v);
-                const float ambient = ambient_light(sky, occlusion, a);
-                out_r[item] = compose_channel(light.sun.r, light.sky.r, direct, ambient, m.r);
-                out_g[item] = compose_channel(light.sun.g, light.sky.g, direct, ambient, m.g);
-                out_b[item] = compose_channel(light.sun.b, light.sky.b, direct, ambient, m.b);
+                const Rgb colour = compose_cell(p, light, d, v, a, m);
+                out_r[item] = colour.r;
+                out_g[item] = colour.g;
+                out_b[item] = colour.b;
             };
             if (per_cell) {
                 sycl::accessor mr(multiplier_r, cgh, sycl::read_only);

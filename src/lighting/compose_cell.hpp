@@ -47,6 +47,16 @@ inline float compose_channel(float sun, float sky, float direct, float ambient, 
     return s * multiplier;
 }
 
+// The three channels of a cell from its layers; a layer the flags of `p` leave out is not used.
+inline Rgb compose_cell(const Parameters& p, const LightColours& light, float diffuse, float visibility,
+                        float occlusion, const Rgb& m) {
+    const float direct = direct_light(p.sun_enabled != 0, p.shadows_enabled != 0, diffuse, visibility);
+    const float ambient = ambient_light(p.sky_enabled != 0, p.ao_enabled != 0, occlusion);
+    return {compose_channel(light.sun.r, light.sky.r, direct, ambient, m.r),
+            compose_channel(light.sun.g, light.sky.g, direct, ambient, m.g),
+            compose_channel(light.sun.b, light.sky.b, direct, ambient, m.b)};
+}
+
 // Calls f(read_diffuse, read_visibility, read_occlusion) with the layers the composition reads
 // as compile-time flags, so that a loop over the cells holds no test per cell and reads no layer
 // the flags leave out (it may be a one-cell marker).

@@ -19,14 +19,14 @@ namespace lighting::reference {
 
 using Normal = sycl::vec<float, 3>;
 
-// Runs f(y, x, cell index) over a grid, rows spread over the team.
+// Runs f(cell index) over a grid, row by row, rows spread over the team.
 template <class F>
 inline void for_each_cell(const Parameters& p, F&& f) {
     const std::int64_t rows = p.height, columns = p.width;
     const bool parallel = rows * columns >= 16384;  // small grids: a team costs more than it saves
 #pragma omp parallel for schedule(static) if (parallel)
     for (std::int64_t y = 0; y < rows; ++y)
-        for (std::int64_t x = 0; x < columns; ++x) f(static_cast<int>(y), static_cast<int>(x), y * columns + x);
+        for (std::int64_t x = 0; x < columns; ++x) f(y * columns + x);
 }
 
 // Rows as the kernel's row items: the ring cells clamped, the interior stretch without tests.
@@ -50,7 +50,7 @@ inline void normals_and_photon_map(const Parameters& p, const float* heights, No
 
 inline void diffuse_light(const Parameters& p, const Normal* normals, float* diffuse) {
     const Normal sun = sun_vector(p);
-    for_each_cell(p, [&](int, int, std::int64_t i) { diffuse[i] = diffuse_term(normals[i], sun); });
+    for_each_cell(p, [&](std::int64_t i) { diffuse[i] = diffuse_term(normals[i], sun); });
 }
 
 // The composition; the layers its flags leave out and the multipliers of the uniform form are
@@ -61,18 +61,17 @@ inline void compose_light(const Parameters& p, const float* diffuse, const float
     const LightColours light = LightColours::of(p);
     const bool per_cell = multiplier_r != nullptr && multiplier_g != nullptr && multiplier_b != nullptr;
     const auto run = [&](auto read_diffuse, auto read_visibility, auto read_occlusion, auto multipliers) {
-        for_each_cell(p, [&](int, int, std::int64_t i) {
+        for_each_cell(p, [&](std::int64_t i) {
             float d = 0.0f, v = 0.0f, a = 0.0f;
             if constexpr (decltype(read_diffuse)::value) d = diffuse[i];
             if constexpr (decltype(read_visibility)::value) v = sun_visibility[i];
             if constexpr (decltype(read_occlusion)::value) a = ambient_occlusion[i];
             Rgb m{p.output_multiplier, p.output_multiplier, p.output_multiplier};
             if constexpr (decltype(multipliers)::value) m = Rgb{multiplier_r[i], multiplier_g[i], multiplier_b[i]};
-            const float direct = direct_light(p.sun_enabled != 0, p.shadows_enabled != 0, d, v);
-            const float ambient = ambient_light(p.sky_enabled != 0, p.ao_enabled != 0, a);
-            color_r[i] = compose_channel(light.sun.r, light.sky.r, direct, ambient, m.r);
-            color_g[i] = compose_channel(light.sun.g, light.sky.g, direct, ambient, m.g);
-            color_b[i] = compose_channel(light.sun.b, light.sky.b, direct, ambient, m.b);
+            const Rgb colour = compose_cell(p, light, d, v, a, m);
+            color_r[i] = colour.r;
+            color_g[i] = colour.g;
+            color_b[i] = colour.b;
         });
     };
     with_layer_reads(Stages::of(p), [&](auto d, auto v, auto a) {
