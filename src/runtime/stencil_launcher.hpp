@@ -25,6 +25,8 @@
 //   the interior loop vectorises; accessor subscripts work too but may keep it scalar.
 // - A runtime switch that changes the arithmetic of every cell (a mask in use or not) is best
 //   decided outside the cell: launch one of two instantiations (see the example).
+// - Build the source file with ORVO_STENCIL_COMPILE_OPTIONS (src/CMakeLists.txt), which lets
+//   rows of run-time length vectorise; thermal/thermal_iteration_kernels.cpp is a full user.
 //
 // Example: the gradient magnitude of `heights` into `slope`, scaled by `k`, optionally masked.
 //
@@ -100,9 +102,10 @@ inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
 }
 
 // Runs row y of a rows x columns grid: `border` on the ring cells, `interior` on the others, the
-// interior stretch as one loop without tests.
+// interior stretch as one loop without tests. Inlined into the row item, whose own copies of the
+// two functions then stay out of reach of the row's stores.
 template <class Interior, class Border>
-inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
+ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
     if (y == 0 || y == rows - 1 || columns < 3) {
         for (index_t x = 0; x < columns; ++x) border(y, x);
         return;
@@ -145,6 +148,13 @@ public:
                     border(y, x);
             });
         }
+    }
+
+    // The same as a command group of its own, for kernels on device arrays (USM pointers).
+    template <class Interior, class Border>
+    sycl::event parallel_for(sycl::queue& queue, sycl::range<2> range, const Interior& interior,
+                             const Border& border) const {
+        return queue.submit([&](sycl::handler& cgh) { parallel_for(cgh, range, interior, border); });
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -15,16 +16,30 @@ namespace {
 constexpr int interior_mark = 1;
 constexpr int border_mark = 16;
 
-// Marks every cell of a rows x columns grid by the form that ran on it (visits add up).
-std::vector<int> marks(sycl::queue& q, const StencilLauncher& launch, std::size_t rows, std::size_t columns) {
+// Marks every cell of a rows x columns grid by the form that ran on it (visits add up), through
+// a buffer in a command group, or on a device array.
+std::vector<int> marks(sycl::queue& q, const StencilLauncher& launch, std::size_t rows, std::size_t columns,
+                       bool device_array) {
     std::vector<int> cells(rows * columns, 0);
+    const stencil::index_t width = static_cast<stencil::index_t>(columns);
+    const sycl::range<2> range(rows, columns);
+    if (device_array) {
+        int* a = sycl::malloc_shared<int>(cells.size(), q);
+        q.fill(a, 0, cells.size());
+        launch.parallel_for(
+            q, range, [=](stencil::index_t y, stencil::index_t x) { a[y * width + x] += interior_mark; },
+            [=](stencil::index_t y, stencil::index_t x) { a[y * width + x] += border_mark; });
+        q.wait();
+        std::copy(a, a + cells.size(), cells.begin());
+        sycl::free(a, q);
+        return cells;
+    }
     {
-        sycl::buffer<int, 2> grid(cells.data(), sycl::range<2>(rows, columns));
+        sycl::buffer<int, 2> grid(cells.data(), range);
         q.submit([&](sycl::handler& cgh) {
             sycl::accessor a(grid, cgh, sycl::read_write);
-            const stencil::index_t width = static_cast<stencil::index_t>(columns);
             launch.parallel_for(
-                cgh, grid.get_range(),
+                cgh, range,
                 [=](stencil::index_t y, stencil::index_t x) { stencil::cells_of(a)[y * width + x] += interior_mark; },
                 [=](stencil::index_t y, stencil::index_t x) { stencil::cells_of(a)[y * width + x] += border_mark; });
         });
@@ -40,8 +55,10 @@ TEST(StencilLauncher, EveryCellRunsOnceInTheFormOfItsPlace) {
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     for (const bool on_rows : {true, false}) {
         for (const Shape& s : shapes) {
-            SCOPED_TRACE(testing::Message() << (on_rows ? "rows " : "cells ") << s.rows << " x " << s.columns);
-            const std::vector<int> got = marks(q, StencilLauncher(on_rows), s.rows, s.columns);
+            const bool device_array = s.columns % 2 == 1;
+            SCOPED_TRACE(testing::Message() << (on_rows ? "rows " : "cells ") << s.rows << " x " << s.columns
+                                            << (device_array ? " on a device array" : " through a buffer"));
+            const std::vector<int> got = marks(q, StencilLauncher(on_rows), s.rows, s.columns, device_array);
             for (std::size_t y = 0; y < s.rows; ++y)
                 for (std::size_t x = 0; x < s.columns; ++x) {
                     const bool interior = y > 0 && x > 0 && y + 1 < s.rows && x + 1 < s.columns;
