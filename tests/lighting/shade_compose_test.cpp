@@ -66,7 +66,7 @@ protected:
     QueueHandle queue = nullptr;
 };
 
-TEST_F(ShadeCompose, ComposesTheLayersAsSpecified) {
+TEST_F(ShadeCompose, ComposesTheLayersByTheirFormula) {
     constexpr int w = 9, h = 7;
     constexpr std::size_t n = w * h;
     struct Case {

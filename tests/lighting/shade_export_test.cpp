@@ -128,7 +128,7 @@ LightingParameters with_flags(std::uint8_t sun, std::uint8_t shadows, std::uint8
     return p;
 }
 
-// Missing pieces the call would need, sizes no grid has and ambient sets the direction counts
+// Missing arrays and records the call would need, sizes no grid has and ambient sets the direction counts
 // cannot hold: status 3 before anything is announced. An estimate beyond 64 bits: status 2.
 TEST_F(ShadeExport, RefusesWhatItCannotRunBeforeAnyCallback) {
     struct Case {

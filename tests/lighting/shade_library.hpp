@@ -1,5 +1,5 @@
 // Shade as a host reaches it: through the deliverable loaded with dlopen, with arrays and a
-// record a test can switch off piece by piece.
+// record a test can switch off one by one.
 #pragma once
 
 #include "host_library.hpp"

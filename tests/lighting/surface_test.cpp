@@ -38,7 +38,7 @@ Vec3 unit(float vx, float vy, float vz) {
     return {vx / length, vy / length, vz / length};
 }
 
-// The normal of cell (y, x) as the stencil is specified: 3-10-3 differences over the clamped
+// The normal of cell (y, x) as the stencil defines it: 3-10-3 differences over the clamped
 // neighbours, scaled by (-height_scale, height_scale, 32 terrain_size / width).
 Vec3 expected_normal(const std::vector<float>& h, const Parameters& p, int y, int x) {
     const int xm = std::max(x - 1, 0), xp = std::min(x + 1, p.width - 1);
