@@ -122,7 +122,7 @@ void BM_NormalsReferenceLoops(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NormalsKernel)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NormalsReferenceLoops)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalsKernel)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalsReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Shade)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadeReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
