@@ -1,6 +1,8 @@
 // The host's lighting operations. They share this file's callbacks copy.
 #include "lighting/lighting_parameters.hpp"
 #include "lighting/lighting_sycl.hpp"
+#include "lighting/marcher.hpp"
+#include "lighting/ray_sets.hpp"
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
 #include "runtime/host_record.hpp"
@@ -23,6 +25,16 @@ bool required_arrays_given(const lighting::Stages& stages, const float* heights,
     return true;
 }
 
+// The tracers' limits: the sun-disk rings their 1024 sample entries hold, and extents whose
+// fixed-point period fits 32 bits.
+bool tracers_fit(const lighting::Stages& stages, const lighting::Parameters& p) {
+    if (stages.shadows && p.sun_disk_mode > lighting::max_sun_disk_rings) return false;
+    if ((stages.shadows || stages.ambient_set) &&
+        (p.width > lighting::max_march_extent || p.height > lighting::max_march_extent))
+        return false;
+    return true;
+}
+
 }  // namespace
 
 ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, float* sun_visibility,
@@ -30,7 +42,8 @@ ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, f
                             float* multiplier_r, float* multiplier_g, float* multiplier_b,
                             const LightingParameters* params, const HostCallbacks* callbacks) {
     // Refusals before anything is announced or called: a missing queue, record or required
-    // array, and more ambient subdivisions than the direction counts hold. Sizes of zero or less
+    // array, more ambient subdivisions than the direction counts hold, and
+    // sun-disk rings or extents beyond the tracers' limits. Sizes of zero or less
     // (3) and estimates beyond 64 bits (2) are refused by the frame in the same way.
     if (queue == nullptr || params == nullptr) return ORVO_STATUS_FAILURE;
     const lighting::Parameters p = read_host_record(params);
@@ -38,6 +51,7 @@ ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, f
                                color_g, color_b))
         return ORVO_STATUS_FAILURE;
     if (!lighting::ambient_direction_capacity(p)) return ORVO_STATUS_FAILURE;
+    if (!tracers_fit(lighting::Stages::of(p), p)) return ORVO_STATUS_FAILURE;
 
     // No stage asks the host whether to stop: the call is never cancelled.
     return run_guarded(queue, grid_estimate(p.width, p.height, 72), callbacks, file_callbacks, [&] {

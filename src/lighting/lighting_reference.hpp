@@ -6,14 +6,19 @@
 
 #include "lighting/compose_cell.hpp"
 #include "lighting/lighting_parameters.hpp"
+#include "lighting/marcher.hpp"
+#include "lighting/ray_sets.hpp"
 #include "lighting/surface_cell.hpp"
 #include "runtime/stencil_launcher.hpp"
 
 #include <sycl/sycl.hpp>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <span>
 #include <type_traits>
+#include <vector>
 
 namespace lighting::reference {
 
@@ -80,6 +85,98 @@ inline void compose_light(const Parameters& p, const float* diffuse, const float
         else
             run(d, v, a, std::false_type{});
     });
+}
+
+// Atomic addition into a host grid of sums.
+template <class Int>
+struct HostAdd {
+    Int* cells;
+    void operator()(std::int64_t cell, Int value) const {
+        std::atomic_ref<Int>(cells[cell]).fetch_add(value, std::memory_order_relaxed);
+    }
+};
+
+// Marches every (direction, line) item, items spread over the team as the kernel's work-groups.
+template <class MakeVariant>
+inline void march_items(const MarchGrid& grid, std::span<const Direction> directions,
+                        std::span<const Offset> offsets, MakeVariant&& make) {
+    const std::int64_t items = grid.items(static_cast<std::int32_t>(directions.size()));
+    const std::int64_t lines = grid.lines_per_direction();
+#pragma omp parallel for schedule(static)
+    for (std::int64_t g = 0; g < items; ++g) {
+        const std::int64_t s = g / lines;
+        auto variant = make(directions[s]);
+        march_line(grid, directions[s], offsets[s], g % lines, variant);
+    }
+}
+
+// Sun visibility of the given samples; `photon_map` is zero on entry and again on return.
+inline void raytrace_shadows(const Parameters& p, const float* heights, std::span<const Direction> directions,
+                             std::span<const Offset> offsets, int* photon_map, float* sun_visibility) {
+    const MarchGrid grid = MarchGrid::of(p);
+    march_items(grid, directions, offsets, [&](const Direction&) {
+        return ShadowVariant<HostAdd<int>>{heights, grid.width, grid.height, HostAdd<int>{photon_map}};
+    });
+    const float scale = 1.0f / static_cast<float>(directions.size());
+    for_each_cell(p, [&](std::int64_t i) {
+        sun_visibility[i] = shadow_visibility(photon_map[i], scale);
+        photon_map[i] = 0;
+    });
+}
+
+// Ambient occlusion of the given directions over `total`; `sums` is zero on entry.
+inline void raytrace_ao(const Parameters& p, const float* heights, const Normal* normals,
+                        std::span<const Direction> directions, std::span<const Offset> offsets, std::int32_t total,
+                        std::int64_t* sums, float* ambient_occlusion) {
+    const MarchGrid grid = MarchGrid::of(p);
+    using Variant = OcclusionVariant<HostAdd<std::int64_t>>;
+    march_items(grid, directions, offsets, [&](const Direction& d) {
+        return Variant{heights, normals, grid.width, grid.height, Variant::scale(d), HostAdd<std::int64_t>{sums}};
+    });
+    const float scale = occlusion_scale(total);
+    for_each_cell(p, [&](std::int64_t i) { ambient_occlusion[i] = occlusion_value(sums[i], scale); });
+}
+
+// The direction sets of a shading call, as its ray task makes them.
+struct RaySets {
+    std::vector<Direction> sun_directions, ao_directions;
+    std::vector<Offset> sun_offsets, ao_offsets;
+    std::int32_t ao_total = 0;
+
+    explicit RaySets(const Parameters& p) {
+        sun_directions.resize(sun_sample_count_of(p.sun_disk_mode));
+        sun_offsets.resize(sun_directions.size());
+        sun_disk_samples(p, sun_directions, sun_offsets);
+        const std::size_t capacity = *ambient_direction_capacity(p);
+        ao_directions.resize(capacity);
+        ao_offsets.resize(capacity);
+        if (!Stages::of(p).ambient_set) return;
+        const AmbientSet set = ambient_directions(ambient_subdivisions(p), ao_directions, ao_offsets);
+        ao_directions.resize(static_cast<std::size_t>(set.kept));
+        ao_offsets.resize(static_cast<std::size_t>(set.kept));
+        ao_total = set.vertices;
+    }
+};
+
+// A shading call with the tracers: normals, the diffuse term, the sun visibility and the
+// ambient occlusion of the enabled stages, the composition. `normals` and `photon_map` are
+// scratch of width x height entries.
+inline void shade_traced(const Parameters& p, const float* heights, float* diffuse, float* sun_visibility,
+                         float* ambient_occlusion, float* color_r, float* color_g, float* color_b,
+                         const float* multiplier_r, const float* multiplier_g, const float* multiplier_b,
+                         Normal* normals, int* photon_map) {
+    const Stages stages = Stages::of(p);
+    normals_and_photon_map(p, heights, normals, photon_map);
+    if (stages.diffuse) diffuse_light(p, normals, diffuse);
+    const RaySets rays(p);
+    if (stages.shadows) raytrace_shadows(p, heights, rays.sun_directions, rays.sun_offsets, photon_map, sun_visibility);
+    if (stages.ambient_set) {
+        std::vector<std::int64_t> sums(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0);
+        raytrace_ao(p, heights, normals, rays.ao_directions, rays.ao_offsets, rays.ao_total, sums.data(),
+                    ambient_occlusion);
+    }
+    compose_light(p, diffuse, sun_visibility, ambient_occlusion, multiplier_r, multiplier_g, multiplier_b, color_r,
+                  color_g, color_b);
 }
 
 // A shading call without tracers: normals, the diffuse term with the sun, the composition.

@@ -43,6 +43,7 @@ LightingSYCL::LightingSYCL(sycl::queue* q, float* heights_, float* diffuse_, flo
       sun_visibility(create_buffer(sun_visibility_, range, *q, true)),
       photon_map(range),
       ambient_occlusion(create_buffer(ambient_occlusion_, range, *q, true)),
+      occlusion_sums(Stages::of(p).ambient_set ? range : sycl::range<2>(1, 1)),
       sun_directions(sycl::range<1>(sun_sample_capacity)),
       sun_offsets(sycl::range<1>(sun_sample_capacity)),
       ao_directions(sycl::range<1>(ambient_entries(p))),
@@ -58,8 +59,13 @@ void LightingSYCL::run() {
     surface.get();
     rays.get();
 
-    // The shadow and ambient-occlusion tracers follow here, in that order, when their stages
-    // are on (Stages::shadows, Stages::ambient_set); until then their arrays come back as passed.
+    const Stages stages = Stages::of(params);
+    if (stages.shadows) raytrace_shadows();
+    if (stages.ambient_set) {
+        clear_sums(occlusion_sums, *queue);
+        raytrace_ao(params, heights, normals, ambient_occlusion, occlusion_sums, ao_directions, ao_offsets, *queue,
+                    ao_direction_count, ao_vertex_count);
+    }
     compose_light();
 }
 
@@ -69,9 +75,10 @@ void LightingSYCL::prepare_surface() {
 }
 
 void LightingSYCL::prepare_rays() {
-    // Fills the sun-disk samples (Stages::shadows) and the ambient directions
-    // (Stages::ambient_set) through host access to buffers no kernel uses before the tracers.
-    // No tracer is built in yet, so there is nothing to fill.
+    // Host access to buffers no kernel uses before the tracers.
+    const Stages stages = Stages::of(params);
+    if (stages.shadows) direct_sun_rays();
+    if (stages.ambient_set) direct_ambient_rays();
 }
 
 }  // namespace lighting

@@ -20,6 +20,18 @@ void compute_normals_and_init_photonmap(const Parameters& p, sycl::buffer<float,
                                         sycl::buffer<int, 2>& photon_map,
                                         sycl::buffer<sycl::vec<float, 3>, 2>& normals, sycl::queue& q);
 
+// Ray-traced ambient occlusion: marches the first n of `directions` (starting at `offsets` inside
+// their cells) over `heights` and writes four times the mean cosine between each cell's normal
+// and the directions it sees, over all `total` directions, clamped at 0. `sums` must be zero
+// on entry and holds the integer sums (units of 1/262144) on exit. Submits without waiting.
+void raytrace_ao(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::vec<float, 3>, 2>& normals,
+                 sycl::buffer<float, 2>& ambient_occlusion, sycl::buffer<std::int64_t, 2>& sums,
+                 sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
+                 sycl::queue& q, std::int32_t n, std::int32_t total);
+
+// Writes 0 into every cell of `sums` (not waited for).
+void clear_sums(sycl::buffer<std::int64_t, 2>& sums, sycl::queue& q);
+
 class LightingSYCL : public SimulationBase {
 public:
     // Wraps the ten host arrays (width x height floats each; a null array becomes a one-cell
@@ -47,6 +59,7 @@ public:
     sycl::buffer<float, 2> diffuse, sun_visibility;
     sycl::buffer<int, 2> photon_map;
     sycl::buffer<float, 2> ambient_occlusion;
+    sycl::buffer<std::int64_t, 2> occlusion_sums;  // a grid when the ambient set is traced, else one cell
     sycl::buffer<sycl::vec<float, 3>, 1> sun_directions;
     sycl::buffer<sycl::vec<float, 2>, 1> sun_offsets;
     sycl::buffer<sycl::vec<float, 3>, 1> ao_directions;
@@ -64,6 +77,11 @@ private:
     void prepare_surface();
     // Ray task: the sample sets of the enabled tracers, filled on the host.
     void prepare_rays();
+
+    void direct_sun_rays();
+    void direct_ambient_rays();
+    // Sun visibility: the share of the sun-disk samples from which each cell is lit.
+    void raytrace_shadows();
 
     void compute_diffuse_light();
     void compose_light();
