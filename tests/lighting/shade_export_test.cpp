@@ -2,6 +2,8 @@
 // must leave alone, and failures inside the pipeline.
 #include "shade_library.hpp"
 
+#include "kernel_faults.hpp"
+
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
 
@@ -273,25 +275,28 @@ TEST_F(ShadeExport, AllocationFailureGivesStatusTwoWithItsMessage) {
     EXPECT_EQ(recorded()[3], "released " + budget);
 }
 
-// A kernel that throws: status 3 with the queue handler's message between the announcements.
-// Skipped kernels compute nothing but do not break the call.
+// A kernel that throws: status 3 with the queue handler's message; a skipped kernel is harmless.
+// The throwing kernel here is the normals kernel, submitted from the surface task's own thread:
+// its error still reaches the caller's frame, between the announcements.
 TEST_F(ShadeExport, KernelFailuresAreReportedAndSkippedKernelsHarmless) {
-    const LightingParameters p = with_flags(1, 0, 1, 0);
-    {
-        SCOPED_TRACE("throwing kernel");
+    const auto shade = [](QueueHandle q, const HostCallbacks* c) {
+        const LightingParameters p = with_flags(1, 0, 1, 0);
         Arrays a(terrain(8, 6));
-        control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
-                                   {control::fault_kind::sycl_error, "normals lost", sycl::errc::kernel});
-        EXPECT_EQ(a.shade(queue, &p, &callbacks), ORVO_STATUS_FAILURE);
-        EXPECT_EQ(recorded(), (Events{"reserved 67108864", "progress 0",
-                                      "error Caught asynchronous SYCL exception: normals lost", "released 67108864"}));
-    }
-    for (std::size_t skipped : {1, 2, 3}) {
+        return a.shade(q, &p, c);
+    };
+    test_host::expect_kernel_faults_handled(shade);
+
+    recorded().clear();
+    control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
+                               {control::fault_kind::sycl_error, "normals lost", sycl::errc::kernel});
+    EXPECT_EQ(shade(queue, &callbacks), ORVO_STATUS_FAILURE);
+    EXPECT_EQ(recorded(), (Events{"reserved 67108864", "progress 0",
+                                  "error Caught asynchronous SYCL exception: normals lost", "released 67108864"}));
+    for (std::size_t skipped : {2, 3}) {  // normals and diffuse, and the composition too
         SCOPED_TRACE(skipped);
         recorded().clear();
-        Arrays a(terrain(8, 6));
         control::fail_next_kernels(skipped, control::kernel_fault_kind::skip);
-        EXPECT_EQ(a.shade(queue, &p, &callbacks), ORVO_STATUS_OK);
+        EXPECT_EQ(shade(queue, &callbacks), ORVO_STATUS_OK);
         EXPECT_EQ(recorded().size(), 3u);
     }
     control::reset();
