@@ -6,8 +6,10 @@
 #ifndef ORVO_H
 #define ORVO_H
 
+#include "orvo/color_transport.h"
 #include "orvo/common.h"
 #include "orvo/devices.h"
+#include "orvo/flow.h"
 #include "orvo/lighting.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"

@@ -1,0 +1,39 @@
+// The flow simulation object: the host's grids as buffers, the working heights that the
+// paths follow, and the per-batch visit counts.
+#pragma once
+
+#include "flow/flow_parameters.hpp"
+#include "runtime/simulation_base.hpp"
+
+#include <orvo/common.h>
+
+#include <sycl/sycl.hpp>
+
+namespace flow {
+
+class Flow : public SimulationBase {
+public:
+    // Wraps the three host grids (width x height each; a null seed mask becomes a one-cell
+    // marker) and makes the two internal grids; runs no kernel. `file_copy` is the callbacks
+    // copy of the export's source file.
+    Flow(sycl::queue* queue, const Parameters* params, float* heights, float* flow_map, float* seed_mask,
+         const HostCallbacks* callbacks, HostCallbacks& file_copy);
+
+    // Copies the heights into `filled` and fills its pits.
+    void process();
+
+    // Fills the pits of `filled` in place.
+    void fill_pits();
+
+    sycl::queue queue;
+    sycl::range<2> range;
+    Parameters params;
+    // Destroyed in reverse order; the host-backed ones write their content back.
+    sycl::buffer<float, 2> heights;
+    sycl::buffer<float, 2> filled;
+    sycl::buffer<float, 2> flow_map;
+    sycl::buffer<float, 2> visits;
+    sycl::buffer<float, 2> seed_mask;
+};
+
+}  // namespace flow
