@@ -5,6 +5,8 @@
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_reference.hpp"
 
+#include "../common/synthetic_terrain.hpp"
+
 #include <orvo/thermal.h>
 
 #include <benchmark/benchmark.h>
@@ -18,14 +20,7 @@
 
 namespace {
 
-std::vector<float> terrain(int size) {
-    std::vector<float> cells(static_cast<std::size_t>(size) * size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            cells[static_cast<std::size_t>(y) * size + x] =
-                0.4f * size * std::sin(0.013f * x) * std::cos(0.011f * y) + 3.0f * std::sin(0.21f * (x + y));
-    return cells;
-}
+using bench::synthetic_terrain;
 
 // The full pyramid (feature_size = world_size, so log2(size) levels) with amount 1.
 ThermalParameters full_parameters(int size) {
@@ -69,7 +64,7 @@ double cell_updates(const ThermalParameters& c) {
 
 void run_export(benchmark::State& state, const ThermalParameters& p) {
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    const std::vector<float> input = terrain(p.width);
+    const std::vector<float> input = synthetic_terrain(p.width);
     std::vector<float> heights, loose(input.size()), weathered(input.size());
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,7 +81,7 @@ void run_export(benchmark::State& state, const ThermalParameters& p) {
 
 void run_reference(benchmark::State& state, const ThermalParameters& c) {
     const thermal::Parameters& p = c;
-    const std::vector<float> input = terrain(p.width);
+    const std::vector<float> input = synthetic_terrain(p.width);
     std::vector<float> heights, loose(input.size()), weathered(input.size());
     for (auto _ : state) {
         state.PauseTiming();

@@ -4,11 +4,29 @@
 
 #include <cstdio>
 
-void ExampleContext::write_image(const std::string& name, const float* cells) const {
+namespace {
+
+// Writes out/<name>.png through `write` when an output folder was given, and says so.
+template <class Write>
+void write_to_out(const std::string& out, const std::string& name, Write&& write) {
     if (out.empty()) return;
     const std::string path = out + "/" + name + ".png";
-    write_grey_png(path, cells, terrain.width, terrain.height);
+    write(path);
     std::printf("wrote %s\n", path.c_str());
+}
+
+}  // namespace
+
+void ExampleContext::write_image(const std::string& name, const float* cells) const {
+    write_to_out(out, name,
+                 [&](const std::string& path) { write_grey_png(path, cells, terrain.width, terrain.height); });
+}
+
+void ExampleContext::write_colour_image(const std::string& name, const float* red, const float* green,
+                                        const float* blue) const {
+    write_to_out(out, name, [&](const std::string& path) {
+        write_rgb_png(path, red, green, blue, terrain.width, terrain.height);
+    });
 }
 
 const std::vector<ExampleOperation>& example_operations() {
@@ -16,6 +34,7 @@ const std::vector<ExampleOperation>& example_operations() {
         {"terrain image", &run_terrain_image},
         {"thermal shaper", &run_thermal_shaper},
         {"thermal weathering", &run_thermal},
+        {"shading", &run_shade},
     };
     return operations;
 }

@@ -17,6 +17,8 @@ struct ExampleContext {
 
     // Writes a grid of the terrain's size as out/<name>.png when an output folder was given.
     void write_image(const std::string& name, const float* cells) const;
+    // Three grids of the terrain's size as the colours of out/<name>.png (0 to 1, clamped).
+    void write_colour_image(const std::string& name, const float* red, const float* green, const float* blue) const;
 };
 
 struct ExampleOperation {
@@ -28,6 +30,7 @@ struct ExampleOperation {
 const std::vector<ExampleOperation>& example_operations();
 
 // One declaration per operation file.
+bool run_shade(const ExampleContext& context);
 bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Shade with sun and sky against GRASS GIS r.relief (shaded relief) on the same grids, 1024 and
+# 2048 cells square, on the host processor. Needs the Debian package grass-core and a built tree
+# (BUILD_DIR, default build); not part of CI. Prints the wall time of each.
+#
+#   bash bench/lighting/grass_relief.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${BUILD_DIR:-build}
+bench="$build/bench/lighting/shade_bench"
+
+if ! command -v grass >/dev/null; then
+  echo "GRASS GIS is not installed (apt-get install grass-core); nothing compared."
+  exit 0
+fi
+[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target shade_bench)"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for size in 1024 2048; do
+  # The benchmark's terrain, as raw little-endian float32 rows.
+  python3 - "$work/dem$size.f32" "$size" <<'PY'
+import array, math, sys
+path, n = sys.argv[1], int(sys.argv[2])
+cells = array.array('f', (0.4 * n * math.sin(0.013 * x) * math.cos(0.011 * y) + 3.0 * math.sin(0.21 * (x + y))
+                          for y in range(n) for x in range(n)))
+with open(path, 'wb') as f:
+    cells.tofile(f)
+PY
+done
+
+cat > "$work/relief.sh" <<'SH'
+#!/usr/bin/env bash
+set -euo pipefail
+for size in 1024 2048; do
+  r.in.bin -f --quiet input="$WORK/dem$size.f32" output="dem$size" bytes=4 rows=$size cols=$size \
+    north=$size south=0 east=$size west=0
+  g.region --quiet raster="dem$size"
+  best=""
+  for run in 1 2 3; do
+    start=$(date +%s.%N)
+    r.relief --quiet --overwrite input="dem$size" output="relief$size" altitude=53 azimuth=300
+    end=$(date +%s.%N)
+    t=$(echo "($end - $start) * 1000" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  printf 'r.relief %dx%d: %.1f ms (best of 3, includes its raster reading and writing)\n' "$size" "$size" "$best"
+done
+SH
+chmod +x "$work/relief.sh"
+WORK="$work" grass --tmp-location XY --exec "$work/relief.sh" 2>/dev/null
+
+"$bench" --benchmark_filter='BM_Shade/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  | grep -E 'BM_Shade/[0-9]+/real_time_median'
