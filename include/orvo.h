@@ -8,6 +8,7 @@
 
 #include "orvo/common.h"
 #include "orvo/devices.h"
+#include "orvo/dunes.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

@@ -17,6 +17,8 @@ struct ExampleContext {
 
     // Writes a grid of the terrain's size as out/<name>.png when an output folder was given.
     void write_image(const std::string& name, const float* cells) const;
+    // The same for a grid of its own size (a crop of the terrain).
+    void write_image(const std::string& name, const float* cells, int width, int height) const;
 };
 
 struct ExampleOperation {
@@ -31,3 +33,4 @@ const std::vector<ExampleOperation>& example_operations();
 bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);
+bool run_dunes(const ExampleContext& context);
