@@ -32,9 +32,14 @@ inline std::uint32_t cell_at(float px, float py, std::uint32_t cols) {
     return static_cast<std::uint32_t>(py) * cols + static_cast<std::uint32_t>(px);
 }
 
-// (p + step + extent) mod extent: one move with periodic wrap into [0, extent).
+// (p + step + extent) mod extent: one move with periodic wrap into [0, extent). Below two
+// extents the remainder is a or a - extent, which the subtraction forms exactly (a and extent
+// are within a factor of two), so it equals the library remainder without its cost.
 inline float wrapped(float p, float step, float extent) {
-    const float r = sycl::fmod(p + step + extent, extent);
+    const float a = p + step + extent;
+    if (a >= 0.0f && a < extent) return a;
+    if (a >= extent && a < 2.0f * extent) return a - extent;
+    const float r = sycl::fmod(a, extent);
     return r < 0.0f ? r + extent : r;
 }
 
@@ -77,10 +82,10 @@ inline float exposure_at(const float* height, const float* wind_x, const float* 
         px = wrapped(px, -wind_x[c], extent.x());
         py = wrapped(py, -wind_y[c], extent.y());
         c = cell_at(px, py, cols);
-        m = sycl::fmax(m, (height[c] - h0) / static_cast<float>(j));
+        m = sycl::max(m, (height[c] - h0) / static_cast<float>(j));
     }
     const float low = 0.1f * cell_size;
-    const float mc = sycl::fmax(sycl::fmin(m, 0.27f * cell_size), low);
+    const float mc = sycl::max(sycl::min(m, 0.27f * cell_size), low);
     return (low - mc) / ((0.27f - 0.1f) * cell_size) + 1.0f;
 }
 
@@ -93,8 +98,8 @@ inline void atomic_add_bilinear(float* grid, sycl::vec<unsigned, 2> size, sycl::
     const float qy = position.y() - 0.5f;
     const std::int32_t ix = sycl::min(sycl::max(static_cast<std::int32_t>(sycl::floor(qx)), 0), w - 2);
     const std::int32_t iy = sycl::min(sycl::max(static_cast<std::int32_t>(sycl::floor(qy)), 0), h - 2);
-    const float fx = sycl::fmin(sycl::fmax(qx - static_cast<float>(ix), 0.0f), 1.0f);
-    const float fy = sycl::fmin(sycl::fmax(qy - static_cast<float>(iy), 0.0f), 1.0f);
+    const float fx = sycl::min(sycl::max(qx - static_cast<float>(ix), 0.0f), 1.0f);
+    const float fy = sycl::min(sycl::max(qy - static_cast<float>(iy), 0.0f), 1.0f);
     const float a = sycl::fma(-fx, amount, amount);
     const float b = fx * amount;
     float* row = grid + static_cast<std::uint32_t>(iy) * static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(ix);
@@ -106,7 +111,7 @@ inline void atomic_add_bilinear(float* grid, sycl::vec<unsigned, 2> size, sycl::
 
 // The sand a cell lifts: at most half a cell spacing at full exposure, never more than it holds.
 inline float lifted_amount(float sand, float cell_size, float exposure) {
-    return sycl::fmin(sand, sycl::fmax(0.0f, 0.5f * cell_size * exposure));
+    return sycl::min(sand, sycl::max(0.0f, 0.5f * cell_size * exposure));
 }
 
 // The scales of the saltation draws: 0.6, 0.99 and 20 times 2^-32.
@@ -182,14 +187,14 @@ inline void avalanche(std::uint32_t x, std::uint32_t y, const float* height, flo
         float d = center_height - height[ny * width + nx];
         if (dxs[n] != 0 && dys[n] != 0) d = d * 0.7071f;
         const float s = d > threshold ? d : 0.0f;
-        const float wt = sycl::fma(sycl::fmax(s - threshold, 0.0f), 0.4f, sycl::fmax(s, 0.0f) * 0.6f);
+        const float wt = sycl::fma(sycl::max(s - threshold, 0.0f), 0.4f, sycl::max(s, 0.0f) * 0.6f);
         weights[n] = wt;
         sum = sum + wt;
-        peak = sycl::fmax(peak, wt);
+        peak = sycl::max(peak, wt);
     }
     float amount = 0.0f;
     if (sum > 0.0f) {
-        amount = sycl::fmin(peak / (peak / sum + 1.0f), available);
+        amount = sycl::min(peak / (peak / sum + 1.0f), available);
         if (halve) amount = amount * 0.5f;
         for (int n = 0; n < 8; ++n) {
             if (!(weights[n] > 0.0f)) continue;
