@@ -11,7 +11,8 @@
 // Arguments: N, then the group side. N = 512 keeps the grids in cache (the costs of the execution
 // itself show), N = 2048 does not (the order in which memory is visited shows as well).
 // And a light 1-D kernel (y = a x + y) as a range kernel and as nd-range kernels with small groups,
-// where per-group costs show most. Items per second give the cost per work item.
+// where per-group costs show most; small 1-D nd-ranges of busier items show from how many items a
+// launch gains from the team. Items per second give the cost per work item.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -130,8 +131,11 @@ void BM_StencilNdRangeTile(benchmark::State& state) {
 BENCHMARK(BM_StencilNdRangeTile)->Args({512, 4})->Args({512, 8})->Args({512, 16})->Args({512, 32})->Args({2048, 16})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The executor's own cost of a barrier: a kernel that writes its id, passes one barrier and adds
-// its neighbour's id, over a 512 x 512 range in square groups of side arg 0.
-void BM_BarrierOnly(benchmark::State& state) {
+// its neighbour's id, over a 512 x 512 range in square groups of side arg 0. Without the barrier
+// (each item reads what its neighbour's slot last held), the difference between the two is what
+// the barrier costs.
+template <bool Barrier>
+void barrier_only(benchmark::State& state) {
   const std::size_t n = 512, side = static_cast<std::size_t>(state.range(0));
   std::vector<std::size_t> outv(n * n);
   std::size_t* out = outv.data();
@@ -142,7 +146,7 @@ void BM_BarrierOnly(benchmark::State& state) {
       cgh.parallel_for(sycl::nd_range<2>({n, n}, {side, side}), [=](sycl::nd_item<2> it) {
         const std::size_t l = it.get_local_linear_id();
         ids[l] = it.get_global_linear_id();
-        it.barrier();
+        if constexpr (Barrier) it.barrier();
         out[it.get_global_linear_id()] = ids[l] + ids[(l + 1) % (side * side)];
       });
     });
@@ -150,7 +154,10 @@ void BM_BarrierOnly(benchmark::State& state) {
   }
   set_items(state, n * n);
 }
+void BM_BarrierOnly(benchmark::State& state) { barrier_only<true>(state); }
+void BM_BarrierOnlyWithoutBarrier(benchmark::State& state) { barrier_only<false>(state); }
 BENCHMARK(BM_BarrierOnly)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarrierOnlyWithoutBarrier)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr std::size_t light_items = std::size_t{1} << 24;
 
@@ -183,5 +190,25 @@ void BM_LightNdRangeKernel(benchmark::State& state) {
   set_items(state, light_items);
 }
 BENCHMARK(BM_LightNdRangeKernel)->Arg(4)->Arg(16)->Arg(128)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Small one-dimensional nd-ranges (groups of 4) whose items do some work each, like a particle
+// step: where a launch starts to gain from a parallel region. Arg: items.
+void BM_Small1DNdRange(benchmark::State& state) {
+  const std::size_t items = static_cast<std::size_t>(state.range(0));
+  std::vector<float> v(items, 1.0f);
+  float* p = v.data();
+  sycl::queue q;
+  for (auto _ : state) {
+    q.parallel_for(sycl::nd_range<1>(items, 4), [=](sycl::nd_item<1> it) {
+      const std::size_t i = it.get_global_id(0);
+      float x = p[i];
+      for (int k = 0; k < 64; ++k) x = x * 0.999f + 0.001f;
+      p[i] = x;
+    });
+    q.wait();
+  }
+  set_items(state, items);
+}
+BENCHMARK(BM_Small1DNdRange)->RangeMultiplier(4)->Range(16, 16384)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

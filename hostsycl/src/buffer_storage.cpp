@@ -15,11 +15,11 @@ std::size_t checked_bytes(std::size_t count, std::size_t element) {
   return count * element;
 }
 
-buffer_storage::buffer_storage(std::size_t bytes, const void* init, void* final_data,
+buffer_storage::buffer_storage(std::size_t bytes, std::size_t align, const void* init, void* final_data,
                                std::uint64_t property_bits)
     : bytes_(bytes), final_data_(final_data), owns_(true), property_bits_(property_bits) {
   if (bytes_ > 0) {
-    data_ = aligned_host_alloc(64, bytes_);
+    data_ = aligned_host_alloc(align, bytes_);
     if (!data_)
       throw exception(make_error_code(errc::memory_allocation), "Failed to allocate buffer storage");
     if (init) std::memcpy(data_, init, bytes_);

@@ -16,23 +16,23 @@
 #include <utility>
 #include <vector>
 
-#include <boost/context/detail/fcontext.hpp>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include <sycl/detail/fiber.hpp>
-#include <sycl/detail/fiber_stack.hpp>
 #include <sycl/exception.hpp>
+
+#include "fiber_context.hpp"
+#include "fiber_stack.hpp"
 
 namespace sycl::detail {
 
 namespace {
-
-namespace bctx = boost::context::detail;
-using bctx::fcontext_t;
-using bctx::transfer_t;
 
 // Thrown into items of a group that is being unwound after another item threw.
 struct group_abort {};
@@ -43,7 +43,7 @@ enum class item_state : unsigned char { not_started, runnable, running, waiting,
 inline bool can_run(item_state s) { return s <= item_state::runnable; }
 
 struct item_slot {
-  fcontext_t ctx = nullptr;
+  fiber_ctx ctx;
   item_state state = item_state::not_started;
   std::uint32_t waits_on = 0;   // barrier index while waiting
   std::uint32_t sub_group = 0;  // barrier index of the item's sub-group (1 + sub-group id)
@@ -56,6 +56,48 @@ struct barrier_count {
 
 constexpr std::size_t none = SIZE_MAX;
 
+// Contexts run on the pooled stacks ([0] the runner, [1 + i] item i) or on the thread's own stack.
+constexpr std::size_t thread_stack = SIZE_MAX;
+
+// What the sanitizers are told about the contexts of one executor. AddressSanitizer learns the
+// stack of every switch. ThreadSanitizer has one fiber per pooled stack, and every switch orders
+// what the context left did before what the next one does. A context that ends never returns from
+// its first frames, which stay on its fiber's record of calls; making a fiber costs far more than
+// running an item, so a stack's fiber serves many contexts and is made afresh only every so often,
+// long before that record fills.
+struct sanitizer_contexts {
+#if defined(__SANITIZE_ADDRESS__)
+  const void* thread_bottom = nullptr;
+  std::size_t thread_size = 0;
+#endif
+#if defined(__SANITIZE_THREAD__)
+  static constexpr std::uint32_t contexts_per_fiber = 512;
+  void* thread_fiber = nullptr;
+  std::vector<void*> fibers;
+  std::vector<std::uint32_t> started;  // [k] contexts started on fibers[k]
+  sanitizer_contexts() = default;
+  sanitizer_contexts(const sanitizer_contexts&) = delete;
+  sanitizer_contexts& operator=(const sanitizer_contexts&) = delete;
+  ~sanitizer_contexts() {
+    for (void* f : fibers)
+      if (f) __tsan_destroy_fiber(f);
+  }
+  void reserve(std::size_t stacks) {
+    if (fibers.size() < stacks) fibers.resize(stacks, nullptr), started.resize(stacks, 0);
+  }
+  // A context is about to start on stack k (never the running one; k below what was reserved).
+  void starting(std::size_t k) {
+    if (fibers[k] && ++started[k] < contexts_per_fiber) return;
+    if (fibers[k]) __tsan_destroy_fiber(fibers[k]);
+    fibers[k] = __tsan_create_fiber(0);
+    started[k] = 0;
+  }
+#else
+  void reserve(std::size_t) {}
+  void starting(std::size_t) {}
+#endif
+};
+
 struct nd_exec final : nd_exec_view {
   nd_worker_hooks hooks;
   std::size_t n = 1;  // items per group
@@ -65,48 +107,65 @@ struct nd_exec final : nd_exec_view {
   std::vector<std::size_t> sub_group_items;  // [1 + s] items of sub-group s
   std::size_t cur = 0;                  // item being resumed or started
   std::size_t runner_item = 0;          // item running on the runner stack
-  bool aborting = false;
-  fcontext_t main_ctx = nullptr;
-  fcontext_t runner_ctx = nullptr;  // the runner waiting for the end of its group
-  fcontext_t* pending_save = nullptr;  // where the context being left is to be stored
+  std::size_t to_stack = 0;             // the stack of the context in `to`
+  fiber_ctx main_ctx;
+  fiber_ctx runner_ctx;  // the runner waiting for the end of its group
+  fiber_ctx abandoned;   // where a context that ends is "saved"
   std::exception_ptr error;
   fiber_stack_pool stacks;  // [0] the runner, [1 + i] item i
   // [i] where item i starts on stack 1 + i: the stack's top shifted by the item's cache colour.
-  // Kept across groups and launches (pooled stacks never move), so a start is one make_fcontext.
+  // Kept across groups and launches (pooled stacks never move).
   std::vector<char*> tops;
+  sanitizer_contexts san;
   bool busy = false;
-#if defined(__SANITIZE_ADDRESS__)
-  const void* main_bottom = nullptr;
-  std::size_t main_size = 0;
-#endif
 };
 
-void item_entry(transfer_t t);
+// Switches are made by the launcher's inlined jump unless the sanitizers must hear of each one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool jumps_inline = false;
+#else
+constexpr bool jumps_inline = inline_fiber_jumps;
+#endif
 
-// Stores the context just left into the slot its owner named.
-inline nd_exec* arrived(transfer_t t) {
-  auto* ex = static_cast<nd_exec*>(t.data);
-  if (ex->pending_save) *ex->pending_save = t.fctx;
-  return ex;
+// Decides the switch to context *to, which runs on stack k (or the thread's). The context being
+// left is stored in *save when it will be resumed, and is abandoned (its stack free for reuse)
+// when save is null.
+inline void plan(nd_exec* ex, fiber_ctx* to, std::size_t k, fiber_ctx* save) {
+  ex->to = to;
+  ex->to_stack = k;
+  ex->save = save ? save : &ex->abandoned;
 }
 
-// Switches to `to`, whose stack starts at `bottom`. The context being left is stored in *save when
-// it will be resumed, and is abandoned (its stack free for reuse) when save is null.
-inline void jump(nd_exec* ex, fcontext_t to, const void* bottom, std::size_t size, fcontext_t* save) {
-  ex->pending_save = save;
+// Makes the switch decided on.
+inline void perform(nd_exec* ex) {
+  fiber_ctx* const save = ex->save;
+  fiber_ctx* const to = ex->to;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::size_t k = ex->to_stack;
+#endif
 #if defined(__SANITIZE_ADDRESS__)
   void* fake_stack = nullptr;
-  __sanitizer_start_switch_fiber(save ? &fake_stack : nullptr, bottom, size);
-#else
-  (void)bottom;
-  (void)size;
+  void** const keep = save == &ex->abandoned ? nullptr : &fake_stack;
+  if (k == thread_stack)
+    __sanitizer_start_switch_fiber(keep, ex->san.thread_bottom, ex->san.thread_size);
+  else
+    __sanitizer_start_switch_fiber(keep, ex->stacks.bottom(k), fiber_stack_pool::stack_size());
 #endif
-  transfer_t t = bctx::jump_fcontext(to, ex);
+#if defined(__SANITIZE_THREAD__)
+  __tsan_switch_to_fiber(k == thread_stack ? ex->san.thread_fiber : ex->san.fibers[k], 0);
+#endif
+  fiber_switch(save, to, static_cast<nd_exec_view*>(ex));
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
-  arrived(t);
 }
+
+inline void jump(nd_exec* ex, fiber_ctx* to, std::size_t k, fiber_ctx* save) {
+  plan(ex, to, k, save);
+  perform(ex);
+}
+
+inline nd_exec* exec_of(void* arg) { return static_cast<nd_exec*>(static_cast<nd_exec_view*>(arg)); }
 
 #if defined(__SANITIZE_ADDRESS__)
 // A context that ends never returns from the frames of its last switch, so their red zones stay
@@ -120,7 +179,7 @@ __attribute__((noinline)) void forget_stale_frames(const void* bottom) {
 }
 #endif
 
-[[maybe_unused]] inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
+inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
   return item == ex->runner_item ? 0 : 1 + item;
 }
 
@@ -134,20 +193,13 @@ constexpr std::size_t item_stack_size = fiber_stack_pool::stack_size() - 63 * 64
 // group enters fiber mode, so that no later switch can fail.
 void prepare_stacks(nd_exec* ex) {
   ex->stacks.bottom(ex->n);
+  ex->san.reserve(1 + ex->n);
   for (std::size_t i = ex->tops.size(); i < ex->n; ++i)
     ex->tops.push_back(static_cast<char*>(ex->stacks.bottom(1 + i)) + fiber_stack_pool::stack_size() -
                        colour_bytes(i));
 }
 
-// Switches to item j's context `to`, leaving the running context to *save.
-inline void jump_to_item(nd_exec* ex, std::size_t j, fcontext_t to, fcontext_t* save) {
-#if defined(__SANITIZE_ADDRESS__)
-  jump(ex, to, ex->stacks.bottom(stack_index(ex, j)), fiber_stack_pool::stack_size(), save);
-#else
-  (void)j;
-  jump(ex, to, nullptr, 0, save);
-#endif
-}
+void item_entry(void* self);
 
 inline std::size_t first_of_sub_group(const nd_exec* ex, std::size_t b) { return (b - 1) * ex->sg; }
 
@@ -221,15 +273,17 @@ inline std::size_t next_or_unwind(nd_exec* ex, std::size_t from) {
   return next_or_unwind_slow(ex, from);
 }
 
-// Starts or resumes item j, leaving the running context to *save (or abandoning it).
-inline void resume(nd_exec* ex, std::size_t j, fcontext_t* save) {
+// Decides to start or resume item j, leaving the running context to *save (or abandoning it).
+inline void plan_resume(nd_exec* ex, std::size_t j, fiber_ctx* save) {
   ex->cur = j;
   item_slot& s = ex->items[j];
-  const fcontext_t to = s.state == item_state::not_started
-                            ? bctx::make_fcontext(ex->tops[j], item_stack_size, &item_entry)
-                            : s.ctx;
+  const std::size_t k = stack_index(ex, j);
+  if (s.state == item_state::not_started) {
+    ex->san.starting(k);
+    s.ctx = fiber_make<&item_entry>(ex->tops[j], item_stack_size);
+  }
   s.state = item_state::running;
-  jump_to_item(ex, j, to, save);
+  plan(ex, &s.ctx, k, save);
 }
 
 __attribute__((noinline)) void enter_fiber_mode(nd_exec* ex, std::size_t k) {
@@ -237,16 +291,14 @@ __attribute__((noinline)) void enter_fiber_mode(nd_exec* ex, std::size_t k) {
   ex->fiber_mode = true;
   ex->runner_item = k;
   ex->aborting = false;
-  for (barrier_count& c : ex->barriers) c = barrier_count{};
-  for (std::size_t i = 0; i < ex->n; ++i) {
-    item_slot& s = ex->items[i];
-    if (i < k) {
-      s.state = item_state::done;
-    } else {
-      s.state = i == k ? item_state::running : item_state::not_started;
-      ++ex->barriers[0].live;
-      ++ex->barriers[s.sub_group].live;
-    }
+  // Items before k have returned, k runs, the others have not started.
+  for (std::size_t i = 0; i < ex->n; ++i)
+    ex->items[i].state = i < k ? item_state::done : item_state::not_started;
+  ex->items[k].state = item_state::running;
+  ex->barriers[0] = {0, ex->n - k};
+  for (std::size_t b = 1, first = 0; b < ex->barriers.size(); ++b, first += ex->sg) {
+    const std::size_t end = first + ex->sub_group_items[b];
+    ex->barriers[b] = {0, end <= k ? 0 : (first >= k ? end - first : end - k)};
   }
 }
 
@@ -255,8 +307,8 @@ __attribute__((noinline)) void enter_fiber_mode(nd_exec* ex, std::size_t k) {
 bool runner_finish_item(nd_exec* ex) {
   retire(ex, ex->runner_item);
   if (ex->barriers[0].live != 0) {
-    const std::size_t j = next_or_unwind(ex, ex->runner_item);
-    resume(ex, j, &ex->runner_ctx);
+    plan_resume(ex, next_or_unwind(ex, ex->runner_item), &ex->runner_ctx);
+    perform(ex);
     // Resumed by the last item of the group.
   }
   ex->fiber_mode = false;
@@ -266,12 +318,12 @@ bool runner_finish_item(nd_exec* ex) {
 }
 
 // A fiber's first frame. The item's run (hooks.run_item) never comes back here: it ends in
-// nd_item_done, so no frame below the kernel is ever returned into after a switch.
-void item_entry(transfer_t t) {
+// nd_item_finish and a switch, so no frame below the kernel is ever returned into after a switch.
+void item_entry(void* self) {
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
 #endif
-  nd_exec* ex = arrived(t);
+  nd_exec* ex = exec_of(self);
   const std::size_t i = ex->cur;
 #if defined(__SANITIZE_ADDRESS__)
   forget_stale_frames(ex->stacks.bottom(stack_index(ex, i)));
@@ -280,13 +332,12 @@ void item_entry(transfer_t t) {
   __builtin_unreachable();
 }
 
-void runner_entry(transfer_t t) {
-  auto* ex = static_cast<nd_exec*>(t.data);
+void runner_entry(void* self) {
+  nd_exec* ex = exec_of(self);
 #if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_finish_switch_fiber(nullptr, &ex->main_bottom, &ex->main_size);
+  __sanitizer_finish_switch_fiber(nullptr, &ex->san.thread_bottom, &ex->san.thread_size);
   forget_stale_frames(ex->stacks.bottom(0));
 #endif
-  arrived(t);
   try {
     ex->hooks.run_loop(ex->hooks.self, ex);
   } catch (const group_abort&) {
@@ -299,13 +350,54 @@ void runner_entry(transfer_t t) {
     abort_group(ex, nullptr);
     runner_finish_item(ex);
   }
-#if defined(__SANITIZE_ADDRESS__)
-  jump(ex, ex->main_ctx, ex->main_bottom, ex->main_size, nullptr);
-#else
-  jump(ex, ex->main_ctx, nullptr, 0, nullptr);
-#endif
+  jump(ex, &ex->main_ctx, thread_stack, nullptr);
   __builtin_unreachable();
 }
+
+// The general forms of nd_barrier_arrive and nd_item_finish.
+__attribute__((noinline)) bool barrier_arrive(nd_exec* ex, std::size_t item, bool sub_group_scope) {
+  if (ex->aborting) throw group_abort{};
+  item_slot& s = ex->items[item];
+  std::uint32_t b = 0;
+  if (sub_group_scope) {
+    b = s.sub_group;
+    if (ex->sub_group_items[b] == 1) return false;  // a sub-group of one item
+  }
+  if (!ex->fiber_mode) [[unlikely]] enter_fiber_mode(ex, item);
+  s.state = item_state::waiting;
+  s.waits_on = b;
+  barrier_count& c = ex->barriers[b];
+  if (++c.arrived == c.live) [[unlikely]] release(ex, b);
+  const std::size_t j = next_or_unwind(ex, item);
+  if (j == item) {
+    s.state = item_state::running;
+    return false;
+  }
+  plan_resume(ex, j, &s.ctx);
+  return true;
+}
+
+__attribute__((noinline)) void item_finish(nd_exec* ex, std::size_t item, std::exception_ptr* error) noexcept {
+  if (error && *error) [[unlikely]] {
+    try {
+      std::rethrow_exception(std::exchange(*error, nullptr));
+    } catch (const group_abort&) {
+    } catch (...) {
+      abort_group(ex, std::current_exception());
+    }
+  }
+  retire(ex, item);
+  if (ex->barriers[0].live == 0) [[unlikely]] {
+    // The last item of the group: back to the runner, which waits in runner_finish_item.
+    plan(ex, &ex->runner_ctx, 0, nullptr);
+  } else {
+    plan_resume(ex, next_or_unwind(ex, item), nullptr);
+  }
+}
+
+// The next item in cyclic order.
+inline std::size_t after(const nd_exec* ex, std::size_t item) { return item + 1 == ex->n ? 0 : item + 1; }
+
 
 thread_local std::unique_ptr<nd_exec> tl_exec;
 
@@ -338,10 +430,16 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
     ex->aborting = false;
     ex->error = nullptr;
     const std::size_t size = fiber_stack_pool::stack_size();
-    void* bottom = ex->stacks.bottom(0);
+    char* top = static_cast<char*>(ex->stacks.bottom(0)) + size;
+#if defined(__SANITIZE_THREAD__)
+    ex->san.thread_fiber = __tsan_get_current_fiber();
+#endif
+    ex->san.reserve(1);
+    ex->san.starting(0);
+    ex->inline_switch = jumps_inline;
     ex->busy = true;
-    fcontext_t runner = bctx::make_fcontext(static_cast<char*>(bottom) + size, size, &runner_entry);
-    jump(ex, runner, bottom, size, &ex->main_ctx);
+    fiber_ctx runner = fiber_make<&runner_entry>(top, size);
+    jump(ex, &runner, 0, &ex->main_ctx);
     ex->busy = false;
     return std::move(ex->error);
   } catch (...) {
@@ -350,48 +448,41 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
   }
 }
 
-void nd_barrier(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
-  auto* ex = static_cast<nd_exec*>(view);
-  if (ex->aborting) throw group_abort{};
+// Both take a short way in the usual case, in which an item of a group in fiber mode arrives at a
+// work-group barrier or returns, the barrier does not release, and the next item can run. That way
+// calls nothing, so it saves no registers.
+bool nd_barrier_arrive(nd_exec_view* view, std::size_t item, bool sub_group_scope) {
+  nd_exec* ex = static_cast<nd_exec*>(view);
+  if (sub_group_scope || !ex->fiber_mode || ex->aborting) return barrier_arrive(ex, item, sub_group_scope);
+  barrier_count& c = ex->barriers[0];
+  const std::size_t j = after(ex, item);
+  if (c.arrived + 1 == c.live || !can_run(ex->items[j].state)) return barrier_arrive(ex, item, false);
+  ++c.arrived;
   item_slot& s = ex->items[item];
-  std::uint32_t b = 0;
-  if (sub_group_scope) {
-    b = s.sub_group;
-    if (ex->sub_group_items[b] == 1) return;  // a sub-group of one item
-  }
-  if (!ex->fiber_mode) [[unlikely]] enter_fiber_mode(ex, item);
   s.state = item_state::waiting;
-  s.waits_on = b;
-  barrier_count& c = ex->barriers[b];
-  if (++c.arrived == c.live) [[unlikely]] release(ex, b);
-  const std::size_t j = next_or_unwind(ex, item);
-  if (j == item) {
-    s.state = item_state::running;
-  } else {
-    resume(ex, j, &s.ctx);
-  }
-  if (ex->aborting) throw group_abort{};
+  s.waits_on = 0;
+  plan_resume(ex, j, &s.ctx);
+  return true;
 }
 
-void nd_item_done(nd_exec_view* view, std::size_t item, std::exception_ptr* error) noexcept {
-  auto* ex = static_cast<nd_exec*>(view);
-  if (error && *error) [[unlikely]] {
-    try {
-      std::rethrow_exception(std::exchange(*error, nullptr));
-    } catch (const group_abort&) {
-    } catch (...) {
-      abort_group(ex, std::current_exception());
-    }
-  }
-  retire(ex, item);
-  if (ex->barriers[0].live == 0) [[unlikely]] {
-    // The last item of the group: back to the runner, which waits in runner_finish_item.
-    jump(ex, ex->runner_ctx, ex->stacks.bottom(0), fiber_stack_pool::stack_size(), nullptr);
-  } else {
-    resume(ex, next_or_unwind(ex, item), nullptr);
-  }
-  __builtin_unreachable();
+void nd_item_finish(nd_exec_view* view, std::size_t item, std::exception_ptr* error) noexcept {
+  nd_exec* ex = static_cast<nd_exec*>(view);
+  item_slot& s = ex->items[item];
+  const barrier_count& g = ex->barriers[0];
+  const barrier_count& sg = ex->barriers[s.sub_group];
+  const std::size_t j = after(ex, item);
+  // Leaving a scope releases its barrier when every other live item of it waits there.
+  const bool releases = (g.arrived != 0 && g.arrived + 1 == g.live) || (sg.arrived != 0 && sg.arrived + 1 == sg.live);
+  if ((error && *error) || releases || g.live == 1 || !can_run(ex->items[j].state)) return item_finish(ex, item, error);
+  s.state = item_state::done;
+  --ex->barriers[0].live;
+  --ex->barriers[s.sub_group].live;
+  plan_resume(ex, j, nullptr);
 }
+
+void nd_switch(nd_exec_view* view) noexcept { perform(static_cast<nd_exec*>(view)); }
+
+void nd_unwind_item() { throw group_abort{}; }
 
 void nd_runner_item_done(nd_exec_view* view) {
   auto* ex = static_cast<nd_exec*>(view);

@@ -4,14 +4,14 @@
 
 #include <new>
 
-#include <sycl/detail/fiber_stack.hpp>
+#include "fiber_stack.hpp"
 
 namespace sycl::detail {
 
 namespace {
 
 constexpr std::size_t kStackBytes = fiber_stack_pool::stack_size();
-constexpr std::size_t kStacksPerSlab = 16;
+constexpr std::size_t kStacksPerSlab = 32;
 
 std::size_t page_size() noexcept {
   static const std::size_t p = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -119,6 +120,51 @@ TEST(Buffer, HandlerCopiesAndFillsThroughAccessors) {
   EXPECT_EQ(out, std::vector<int>(10, 4));
   q.submit([&](sycl::handler& h) { h.copy(host.data(), sycl::accessor(buf, h, sycl::write_only)); });
   EXPECT_EQ(sycl::host_accessor(buf)[9], 9);
+}
+
+// A record aligned beyond the allocator's usual 64 bytes keeps its alignment in buffer storage
+// (made empty, copied in from host memory or from a range) and in typed USM, where kernels write
+// it (the sanitizer build checks every access's alignment).
+struct alignas(256) WideRecord {
+  float v[3];
+};
+
+TEST(Buffer, OverAlignedElementsKeepTheirAlignment) {
+  sycl::queue q;
+  const std::size_t n = 7;
+  std::vector<WideRecord> host(n, WideRecord{{1.0f, 2.0f, 3.0f}});
+  auto aligned = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(WideRecord) == 0; };
+  auto fill = [&](sycl::buffer<WideRecord>& buf) {
+    q.submit([&](sycl::handler& h) {
+      sycl::accessor acc(buf, h, sycl::write_only);
+      h.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { acc[i].v[2] = static_cast<float>(i[0]); });
+    });
+    sycl::host_accessor a(buf, sycl::read_only);
+    EXPECT_TRUE(aligned(&a[0]));
+    EXPECT_EQ(a[n - 1].v[2], static_cast<float>(n - 1));
+  };
+  {
+    sycl::buffer<WideRecord> empty{sycl::range<1>(n)};
+    fill(empty);
+    sycl::buffer<WideRecord> over_host(host.data(), sycl::range<1>(n));
+    fill(over_host);
+    sycl::buffer<WideRecord> from_range(host.begin(), host.end());
+    fill(from_range);
+  }
+  EXPECT_EQ(host[n - 1].v[2], static_cast<float>(n - 1)) << "written back";
+
+  WideRecord* shared = sycl::malloc_shared<WideRecord>(n, q);
+  WideRecord* device = sycl::malloc_device<WideRecord>(n, q);
+  ASSERT_TRUE(shared && device);
+  EXPECT_TRUE(aligned(shared));
+  EXPECT_TRUE(aligned(device));
+  q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) {
+    device[i].v[0] = 0.5f * static_cast<float>(i[0]);
+    shared[i] = device[i];
+  });
+  EXPECT_EQ(shared[n - 1].v[0], 0.5f * static_cast<float>(n - 1));
+  sycl::free(shared, q);
+  sycl::free(device, q);
 }
 
 TEST(Buffer, OverflowingSizesAreRefused) {

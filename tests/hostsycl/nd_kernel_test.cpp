@@ -38,6 +38,24 @@ sycl::errc submit_error(CG cg) {
 
 class NdKernel : public RuntimeTest {};
 
+// Opaque to the compiler, so that the arrays they fill and read live on the item's stack.
+[[gnu::noinline]] void fill_words(std::uint32_t* p, std::size_t n, std::uint32_t seed) {
+  for (std::size_t k = 0; k < n; ++k) p[k] = seed * 2654435761u + static_cast<std::uint32_t>(k);
+}
+[[gnu::noinline]] std::uint64_t sum_words(const std::uint32_t* p, std::size_t n) {
+  std::uint64_t s = 0;
+  for (std::size_t k = 0; k < n; ++k) s += p[k];
+  return s;
+}
+// Several frames with a few KiB each, the last of which throws.
+[[gnu::noinline]] void throw_from(int depth) {
+  std::uint32_t scratch[512];
+  fill_words(scratch, 512, static_cast<std::uint32_t>(depth));
+  if (depth == 0) throw sycl::exception(sycl::make_error_code(sycl::errc::kernel), "deep");
+  throw_from(depth - 1);
+  if (sum_words(scratch, 512) == 0) std::abort();  // keeps the frame from being a tail call
+}
+
 // v clamped to [0, n - 1].
 long clamp_index(long v, long n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
 
@@ -367,6 +385,52 @@ TEST_F(NdKernel, BadLocalSizeIsNdRangeError) {
     cgh.parallel_for(sycl::nd_range<1>(64, 16), [=](sycl::nd_item<1> it) { big[it.get_local_id(0)] = 0; });
   });
   EXPECT_EQ(e, sycl::errc::memory_allocation);
+}
+
+// What an item holds across barriers (integers and floating-point values the compiler keeps in
+// registers, and 8 KiB of locals on its stack) is intact after them, in a 1-D launch large enough
+// to run on the whole team, through work-group and sub-group barriers; an item may throw from a
+// few frames of several KiB each after a barrier.
+TEST_F(NdKernel, ItemStateSurvivesBarriers) {
+  auto cfg = hostsycl::control::host_device_config();
+  cfg.sub_group_sizes = {16};
+  hostsycl::control::set_devices({cfg});
+  constexpr std::size_t n = 4096, L = 64, words = 2048;
+  auto expected = [](std::uint64_t g) {
+    const std::uint64_t a = g * 0x9E3779B97F4A7C15ull, b = a ^ (a >> 29), c = b * 31 + 7;
+    const double x = static_cast<double>(g) * 0.5, y = x * x + 1.0, z = y / 3.0;
+    const float f = static_cast<float>(g) * 0.25f;
+    std::vector<std::uint32_t> big(words);
+    fill_words(big.data(), words, static_cast<std::uint32_t>(g));
+    return a + 3 * b + 5 * c + static_cast<std::uint64_t>(x + y + z + static_cast<double>(f)) +
+           sum_words(big.data(), words);
+  };
+  for (const bool throws : {false, true}) {
+    std::vector<std::uint64_t> out(n, 0);
+    std::uint64_t* o = out.data();
+    const sycl::errc e = submit_error([&](sycl::handler& cgh) {
+      cgh.parallel_for(sycl::nd_range<1>(n, L), [=](sycl::nd_item<1> it) {
+        const std::uint64_t g = it.get_global_id(0);
+        const std::uint64_t a = g * 0x9E3779B97F4A7C15ull, b = a ^ (a >> 29), c = b * 31 + 7;
+        const double x = static_cast<double>(g) * 0.5, y = x * x + 1.0, z = y / 3.0;
+        const float f = static_cast<float>(g) * 0.25f;
+        std::uint32_t big[words];
+        fill_words(big, words, static_cast<std::uint32_t>(g));
+        it.barrier();
+        sycl::group_barrier(it.get_sub_group());
+        if (throws && g == 5 * L + 3) throw_from(3);
+        it.barrier();
+        o[g] = a + 3 * b + 5 * c + static_cast<std::uint64_t>(x + y + z + static_cast<double>(f)) +
+               sum_words(big, words);
+      });
+    });
+    if (throws) {
+      EXPECT_EQ(e, sycl::errc::kernel);
+      continue;
+    }
+    ASSERT_EQ(e, sycl::errc::success);
+    for (std::size_t g = 0; g < n; ++g) ASSERT_EQ(out[g], expected(g)) << g;
+  }
 }
 
 // An exception thrown by one item while the others of its group wait at a barrier reaches the

@@ -138,4 +138,14 @@ TEST_F(ProbeTest, DeviceAllocationReportsErrorsPendingBeforeIt) {
     EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: kept"}));
 }
 
+// A device query that fails is no "insufficient" answer: the exception leaves the probe (the
+// frame reports it) and the flag stays down.
+TEST_F(ProbeTest, FailingDeviceQueryLeavesTheProbe) {
+    sycl::queue q = gpu_queue();
+    hostsycl::control::set_query_fault(1, {.kind = fault_kind::sycl_error, .text = "type unknown"}, "device_type");
+    EXPECT_THROW(is_memory_sufficient(q, MiB), sycl::exception);
+    EXPECT_FALSE(memory_probe_active);
+    EXPECT_TRUE(events().empty());
+}
+
 }  // namespace

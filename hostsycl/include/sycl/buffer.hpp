@@ -34,7 +34,7 @@ class buffer {
   // Storage without host memory; its contents are not initialised.
   explicit buffer(const range<Dimensions>& r, const property_list& props = {})
       : range_(r),
-        storage_(std::make_shared<detail::buffer_storage>(bytes_of(r), nullptr, nullptr,
+        storage_(std::make_shared<detail::buffer_storage>(bytes_of(r), alignof(T), nullptr, nullptr,
                                                           props.detail_bits())) {}
 
   // Over host memory: with use_host_ptr the host memory is the storage; otherwise the contents are
@@ -48,7 +48,7 @@ class buffer {
       storage_ = std::make_shared<detail::buffer_storage>(static_cast<void*>(writable), bytes_of(r),
                                                           props.detail_bits());
     else
-      storage_ = std::make_shared<detail::buffer_storage>(bytes_of(r), host, writable,
+      storage_ = std::make_shared<detail::buffer_storage>(bytes_of(r), alignof(T), host, writable,
                                                           props.detail_bits());
   }
 
@@ -56,7 +56,7 @@ class buffer {
   template <typename U = T, std::enable_if_t<!std::is_const_v<U>, int> = 0>
   buffer(const T* host, const range<Dimensions>& r, const property_list& props = {})
       : range_(r),
-        storage_(std::make_shared<detail::buffer_storage>(bytes_of(r), host, nullptr,
+        storage_(std::make_shared<detail::buffer_storage>(bytes_of(r), alignof(T), host, nullptr,
                                                           props.detail_bits())) {}
 
   // One-dimensional buffer holding a copy of [first, last); nothing is written back.
@@ -69,7 +69,7 @@ class buffer {
   buffer(InputIt first, InputIt last, const property_list& props = {}) {
     std::vector<std::remove_const_t<T>> copy(first, last);
     range_ = range<1>(copy.size());
-    storage_ = std::make_shared<detail::buffer_storage>(bytes_of(range_), copy.data(), nullptr,
+    storage_ = std::make_shared<detail::buffer_storage>(bytes_of(range_), alignof(T), copy.data(), nullptr,
                                                         props.detail_bits());
   }
 

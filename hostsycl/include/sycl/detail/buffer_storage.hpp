@@ -11,9 +11,11 @@ namespace sycl::detail {
 
 class HOSTSYCL_API buffer_storage {
  public:
-  // Own storage of bytes bytes; when init is not null it is copied in. final_data (may be null) is
-  // where the contents go when the storage ends.
-  buffer_storage(std::size_t bytes, const void* init, void* final_data, std::uint64_t property_bits);
+  // Own storage of bytes bytes aligned to align (the element type's alignment; at least 64 bytes
+  // are used); when init is not null it is copied in. final_data (may be null) is where the
+  // contents go when the storage ends.
+  buffer_storage(std::size_t bytes, std::size_t align, const void* init, void* final_data,
+                 std::uint64_t property_bits);
   // Storage that is the host memory at host (use_host_ptr).
   buffer_storage(void* host, std::size_t bytes, std::uint64_t property_bits);
   buffer_storage(const buffer_storage&) = delete;

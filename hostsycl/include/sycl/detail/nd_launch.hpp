@@ -33,8 +33,13 @@ namespace sycl::detail {
 #define HOSTSYCL_ND_VECTORIZE
 #endif
 
-// Launches with fewer items run on the calling thread without opening a parallel region.
+// Launches with fewer items run on the calling thread without opening a parallel region. As for
+// range kernels, a one-dimensional launch (particles, triangles: more work per item) pays for a
+// parallel region from far fewer items than a grid does.
 inline constexpr std::size_t nd_serial_threshold = 16384;
+inline constexpr std::size_t nd_serial_threshold_1d = 256;
+template <int D>
+inline constexpr std::size_t nd_serial_threshold_for = D == 1 ? nd_serial_threshold_1d : nd_serial_threshold;
 
 // Rejects an nd-range the device cannot run: errc::nd_range for a zero local extent, a global
 // range that is not a multiple of the local range, or more items per group than the device's
@@ -147,7 +152,9 @@ struct nd_worker {
     } catch (...) {
       error = std::current_exception();
     }
-    nd_item_done(w.geo.exec, l, &error);
+    nd_item_finish(w.geo.exec, l, &error);
+    nd_switch_now(w.geo.exec);
+    __builtin_unreachable();
   }
 
   static void run_loop(void* self, nd_exec_view* ex) {
@@ -304,7 +311,7 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
   sched.groups = geo.groups.size();
   if (sched.groups == 0) return;
   const std::size_t items = geo.global.size();
-  const bool serial = items < nd_serial_threshold || omp_in_parallel() || omp_get_max_threads() == 1;
+  const bool serial = items < nd_serial_threshold_for<D> || omp_in_parallel() || omp_get_max_threads() == 1;
   const std::size_t threads = serial ? 1 : static_cast<std::size_t>(omp_get_max_threads());
   sched.chunk = chunk_groups != 0 ? chunk_groups : (sched.groups / (threads * 8) > 0 ? sched.groups / (threads * 8) : 1);
   sched.chunks = (sched.groups + sched.chunk - 1) / sched.chunk;

@@ -3,6 +3,10 @@
 // Stacks are mapped in slabs, each stack with an inaccessible guard page below it so that an
 // overflow faults instead of running into the neighbouring stack. A pool only grows; its stacks
 // are reused by every group and launch on the thread and unmapped when the thread ends.
+//
+// A work-group of many items switches between as many stacks, touching a few cache lines at the
+// top of each: stacks are small, and lie a distance apart that is not a power of two (32 KiB and
+// a guard page), so that those tops spread over the cache's sets instead of piling into a few.
 #include <cstddef>
 #include <vector>
 
@@ -17,10 +21,10 @@ class fiber_stack_pool {
 
   // Usable bytes of every stack.
   static constexpr std::size_t stack_size() noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-    return 1024 * 1024;  // instrumented frames carry red zones and are several times larger
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 1024 * 1024;  // instrumented frames are several times larger, and reports need room
 #else
-    return 256 * 1024;
+    return 32 * 1024;
 #endif
   }
 
