@@ -3,10 +3,10 @@
 #include "dunes/dune_cell.hpp"
 #include "dunes/dune_parameters.hpp"
 #include "dunes/execution_timer.hpp"
+#include "float_bits.hpp"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace {
 
 using namespace arrakis;
 
-#define EXPECT_BITS(a, b) EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(a)), std::bit_cast<std::uint32_t>(static_cast<float>(b)))
+#define EXPECT_BITS(actual, expected) EXPECT_TRUE(same_bits(static_cast<float>(expected), static_cast<float>(actual)))
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();

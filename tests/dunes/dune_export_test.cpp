@@ -1,5 +1,6 @@
 // DuneSimulation through the real shared library, as a host calls it.
 #include "dune_library.hpp"
+#include "kernel_faults.hpp"
 
 #include "dunes/dune_reference.hpp"
 
@@ -284,20 +285,22 @@ TEST_F(DuneExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
     }
 }
 
-// A kernel that throws: status 3 and the asynchronous error's message, the timing still sent.
-// Kernels that compute nothing (here every one of a run, so the device arrays keep whatever
-// they held) are no error and must not crash.
+// A kernel that throws gives status 3 and the asynchronous error's message; one that computes
+// nothing is no error. After a throw the timing is still reported; a run whose kernels all compute
+// nothing (the device arrays keep whatever they held) must not crash either.
 TEST_F(DuneExport, FailingKernels) {
     const Terrain t(64);
     const DuneParameters p = parameters(64, 3);
+    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
+        std::vector<float> h = t.ground, s = t.sand, o(t.cells());
+        return library().simulate(q, h.data(), s.data(), o.data(), &p, callbacks);
+    });
+
+    recorded().clear();
     control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
                                {control::fault_kind::sycl_error, "injected kernel fault"});
     EXPECT_EQ(run(p, t).status, ORVO_STATUS_FAILURE);
     control::fail_next_kernels(0, control::kernel_fault_kind::none);
-    std::vector<std::string> errors;
-    for (const std::string& e : recorded())
-        if (e.rfind("error ", 0) == 0) errors.push_back(e);
-    EXPECT_EQ(errors, std::vector<std::string>{"error Caught asynchronous SYCL exception: injected kernel fault"});
     const std::vector<std::string> events = events_without_time();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "info Execution time: <t> ms");
