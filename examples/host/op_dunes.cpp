@@ -23,7 +23,7 @@ bool run_dunes(const ExampleContext& context) {
     DuneParameters parameters{};
     parameters.width = side;
     parameters.height = side;
-    parameters.duration = 0.0125f;                                  // 32 time steps
+    parameters.duration = 0.006f;                                   // 16 time steps
     parameters.angle = 33.0f;                                       // dry sand
     parameters.terrain_size = 10.0f * static_cast<float>(side);     // cells of 10 m
     parameters.height_scale = 1.0f;                                 // heights in metres
