@@ -23,6 +23,7 @@
 #include "orvo/erosion.h"
 #include "orvo/flow.h"
 #include "orvo/lighting.h"
+#include "orvo/dunes.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

@@ -12,6 +12,11 @@ void write_to_out(const std::string& out, const std::string& name, Write&& write
     if (out.empty()) return;
     const std::string path = out + "/" + name + ".png";
     write(path);
+void ExampleContext::write_image(const std::string& name, const float* cells) const {
+    write_image(name, cells, terrain.width, terrain.height);
+}
+void ExampleContext::write_image(const std::string& name, const float* cells, int width, int height) const {
+    write_grey_png(path, cells, width, height);
     std::printf("wrote %s\n", path.c_str());
 }
 
@@ -35,6 +40,7 @@ const std::vector<ExampleOperation>& example_operations() {
         {"thermal shaper", &run_thermal_shaper},
         {"thermal weathering", &run_thermal},
         {"shading", &run_shade},
+        {"dunes", &run_dunes},
     };
     return operations;
 }
