@@ -20,3 +20,13 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(HOSTSYCL_BOUNDS_CHECKS=1)
 endif()
+
+# Compile options of a source file whose kernels run on the stencil launcher
+# (runtime/stencil_launcher.hpp), and of the plain loops measured against them: without trapping maths the selects over computed quotients become
+# vector blends (no result changes), and the dynamic cost model lets rows of run-time length
+# vectorise with a scalar remainder. Clang's note that the runtime's loop over the row items did
+# not vectorise is expected. Set them with
+#   set_source_files_properties(<file> TARGET_DIRECTORY orvo_objects PROPERTIES
+#     COMPILE_OPTIONS "${ORVO_STENCIL_COMPILE_OPTIONS}")
+set(ORVO_STENCIL_COMPILE_OPTIONS
+  "-fno-trapping-math;$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>;$<$<CXX_COMPILER_ID:Clang>:-Wno-pass-failed>")

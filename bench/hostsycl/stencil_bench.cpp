@@ -1,5 +1,10 @@
 // A 2-D 5-point stencil through the runtime against the same per-cell function in a plain OpenMP
 // loop, and a STREAM-like triad as the machine's bandwidth reference.
+//
+// Grid sides: 1024 and 4096 fit in the last-level cache of large server processors (hundreds of
+// MiB); 8192 (512 MiB for the stencil's two grids, 768 MiB for the triad's three) just exceeds
+// a 512 MiB cache and 16384 (2 GiB, 3 GiB) is well beyond it, so only the larger sides give
+// memory bandwidth. Each stencil size has a triad of the same side to compare with.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -24,6 +29,11 @@ struct Grids {
   std::vector<float> in, out;
 };
 
+// The grid sides every stencil and triad runs at.
+void grid_sides(benchmark::internal::Benchmark* b) {
+  for (int side : {1024, 4096, 8192, 16384}) b->Arg(side);
+}
+
 void set_bytes(benchmark::State& state, std::size_t n) {
   // One read and one write of every interior cell per pass.
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (n - 2) * (n - 2) * 2 *
@@ -43,7 +53,7 @@ void BM_StencilPlainOpenMP(benchmark::State& state) {
   }
   set_bytes(state, n);
 }
-BENCHMARK(BM_StencilPlainOpenMP)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StencilPlainOpenMP)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The same loop with its rows declared SIMD loops, as the runtime runs the innermost dimension.
 void BM_StencilPlainOpenMPSimd(benchmark::State& state) {
@@ -61,7 +71,7 @@ void BM_StencilPlainOpenMPSimd(benchmark::State& state) {
   }
   set_bytes(state, n);
 }
-BENCHMARK(BM_StencilPlainOpenMPSimd)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StencilPlainOpenMPSimd)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Buffers with use_host_ptr and accessors, as the library's buffer-based operations run.
 void BM_StencilRuntimeAccessors(benchmark::State& state) {
@@ -84,7 +94,7 @@ void BM_StencilRuntimeAccessors(benchmark::State& state) {
   }
   set_bytes(state, n);
 }
-BENCHMARK(BM_StencilRuntimeAccessors)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StencilRuntimeAccessors)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Device memory (USM), as the library's device-memory operations run.
 void BM_StencilRuntimeUsm(benchmark::State& state) {
@@ -107,11 +117,11 @@ void BM_StencilRuntimeUsm(benchmark::State& state) {
   sycl::free(in, q);
   sycl::free(out, q);
 }
-BENCHMARK(BM_StencilRuntimeUsm)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StencilRuntimeUsm)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// a = b + s * c over 2^25 floats (128 MiB per array): the bandwidth reference.
+// a = b + s * c over three arrays of side x side floats: the bandwidth reference.
 void BM_Triad(benchmark::State& state) {
-  const std::size_t n = std::size_t{1} << 25;
+  const std::size_t n = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0));
   std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
   const float s = 3.0f;
   float* pa = a.data();
@@ -125,7 +135,7 @@ void BM_Triad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n) * 3 *
                           static_cast<std::int64_t>(sizeof(float)));
 }
-BENCHMARK(BM_Triad)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Triad)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -133,7 +143,7 @@ namespace {
 
 // The same triad as a 1-D range kernel on device memory.
 void BM_TriadRuntime(benchmark::State& state) {
-  const std::size_t n = std::size_t{1} << 25;
+  const std::size_t n = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0));
   sycl::queue q(sycl::property::queue::in_order{});
   float* a = sycl::malloc_device<float>(n, q);
   float* b = sycl::malloc_device<float>(n, q);
@@ -153,6 +163,6 @@ void BM_TriadRuntime(benchmark::State& state) {
   sycl::free(b, q);
   sycl::free(c, q);
 }
-BENCHMARK(BM_TriadRuntime)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriadRuntime)->Apply(grid_sides)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Thermal weathering on the host processor: the export against the plain OpenMP loop
-// implementation on the same per-cell functions, and the iteration kernels' memory bandwidth
-// against a triad.
+// implementation on the same per-cell functions in the same row shape (border cells clamped,
+// the interior of each row a vectorised loop), so that their ratio is the runtime's overhead;
+// and the iteration kernels' memory bandwidth against a triad.
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_reference.hpp"
 
@@ -42,14 +43,19 @@ ThermalParameters full_parameters(int size) {
     return p;
 }
 
-// The base level alone (x = 0), 48 ordinary iterations: almost all time is the three
-// iteration kernels.
+// The base level alone (x = 0): almost all time is the three iteration kernels. 48 ordinary
+// iterations at 2048 x 2048, 10 on larger grids (a call there moves tens of GiB already).
 ThermalParameters single_level_parameters(int size) {
     ThermalParameters p = full_parameters(size);
     p.feature_size = 1.0f;
-    p.amount = 0.05f;  // ceil(e^-1 x 128) = 48 iterations
+    p.amount = size > 2048 ? 0.01f : 0.05f;  // ceil(e^-1 x 25.6) = 10, ceil(e^-1 x 128) = 48 iterations
     return p;
 }
+
+// Grid sides for bandwidth: 2048 (16 MiB a grid) fits in the last-level cache of large server
+// processors (hundreds of MiB), 8192 (256 MiB a grid, about 4 GiB for an iteration's grids)
+// exceeds it, so only its figures are memory bandwidth. The triad runs at the same sides.
+void bandwidth_sides(benchmark::internal::Benchmark* b) { b->Arg(2048)->Arg(8192); }
 
 // Bytes one ordinary iteration moves per cell, counting each grid a kernel reads or writes
 // once: weathering 6 (heights, loose and weathered read, loose, weathered and slope written),
@@ -139,10 +145,10 @@ BENCHMARK(BM_ThermalSimulation)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark:
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ThermalReferenceLoops)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_IterationKernels)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_IterationKernels)->Apply(bandwidth_sides)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_IterationReferenceLoops)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_IterationReferenceLoops)->Apply(bandwidth_sides)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Triad)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Triad)->Apply(bandwidth_sides)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -40,7 +40,9 @@ ORVO_STATIC_ASSERT(offsetof(ThermalParameters, reserved) == 42, "reserved at 42"
  * input content does not matter); weathering_mask and loss_mask are optional per-cell factors
  * (null: not used). Returns 0 done, 1 cancelled by the host (the grids still hold the work
  * done), 2 not enough device memory, 3 failure (also for a null queue, heights, loose,
- * weathered or parameters, in which case no callback is called). */
+ * weathered or parameters, and for an amount, feature_size or world_size that is not finite or
+ * an iteration count that is not a number or exceeds 32 bits, in which cases no callback is
+ * called). */
 ORVO_API ExportStatus ThermalSimulation(QueueHandle queue, float* heights, float* loose, float* weathered,
                                         float* weathering_mask, float* loss_mask,
                                         const ThermalParameters* parameters, const HostCallbacks* callbacks);

@@ -30,8 +30,10 @@ ORVO_STATIC_ASSERT(offsetof(ThermalShaperParameters, detail_scale) == 28, "detai
 
 /* Shapes `heights` (width x height floats, row-major) in place. `mask` (same size, read only)
  * may be null. Returns 0 done, 2 not enough device memory, 3 any other failure; a null queue,
- * heights or parameters, a size of zero or less, or a grid of 2^31 cells or more give 3 without
- * any callback. Never returns 1: the operation cannot be cancelled. */
+ * heights or parameters, a size of zero or less, a grid of 2^31 cells or more, a level_scale or
+ * height_scale that is not finite, a strength that is not finite over two levels or more, or a
+ * pass count that is not a number give 3 without any callback. Never returns 1: the operation
+ * cannot be cancelled. */
 ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, float* mask,
                                            const ThermalShaperParameters* parameters,
                                            const HostCallbacks* callbacks);

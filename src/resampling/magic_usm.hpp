@@ -1,6 +1,6 @@
 // Magic halving and Laplacian detail over device arrays (usm_ptr<float, 2>). Kernels run
 // on the source array's queue, index cells in signed 32-bit arithmetic (arrays below
-// 2^31 cells) and return without waiting.
+// 2^31 cells; larger ones are refused with errc::invalid) and return without waiting.
 #pragma once
 
 #include <sycl/sycl.hpp>
@@ -14,8 +14,8 @@ namespace resampling {
 
 // Writes every cell of `dst`, which must be half the size of `src`, with the halving of `src`.
 inline void downsample_magic(usm_ptr<float, 2>& dst, usm_ptr<float, 2>& src) {
-    const GridView in = grid_view(src);
-    const GridView out = grid_view(dst);
+    const GridView in = flat_grid_view(src);
+    const GridView out = flat_grid_view(dst);
     if (out.rows != in.rows / 2 || out.cols != in.cols / 2) {
         throw sycl::exception(sycl::make_error_code(sycl::errc::invalid),
                               "downsample_magic: the destination is not half the size of the source");
@@ -46,9 +46,9 @@ inline usm_ptr<float, 2> downsample_magic(usm_ptr<float, 2>& src) {
 // detail(y, x) = fine(y, x) - U(y, x), U doubled from `coarse`, over the range of `fine`,
 // on the fine array's queue.
 inline void laplacian_detail(usm_ptr<float, 2>& detail, usm_ptr<float, 2>& fine, usm_ptr<float, 2>& coarse) {
-    const GridView d = grid_view(detail);
-    const GridView f = grid_view(fine);
-    const GridView c = grid_view(coarse);
+    const GridView d = flat_grid_view(detail);
+    const GridView f = flat_grid_view(fine);
+    const GridView c = flat_grid_view(coarse);
     if (d.rows != f.rows || d.cols != f.cols || c.data == nullptr || c.rows <= 0 || c.cols <= 0) {
         throw sycl::exception(sycl::make_error_code(sycl::errc::invalid),
                               "laplacian_detail: the detail differs in size from the fine grid, or the coarse "

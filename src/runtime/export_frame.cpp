@@ -44,20 +44,40 @@ void reserve_host_memory(std::int64_t& budget, std::int64_t estimate, sycl::queu
 
 namespace frame_detail {
 
-bool probe(sycl::queue& queue, std::int64_t estimate, bool on_copy) noexcept {
+bool probe(sycl::queue& queue, std::int64_t estimate, bool on_copy) {
     const auto bytes = static_cast<std::uint64_t>(estimate);
     if (!on_copy) return is_memory_sufficient(queue, bytes);
-    try {
-        sycl::queue copy = queue;
-        return is_memory_sufficient(copy, bytes);
-    } catch (...) {
-        return false;
-    }
+    sycl::queue copy = queue;
+    return is_memory_sufficient(copy, bytes);
 }
 
 void announce_release(const HostCallbacks& file_copy, std::int64_t budget) noexcept {
     file_copy.memory_released(static_cast<size_t>(budget));
 }
+
+namespace {
+
+// The device texts of a message. A device whose queries fail still gets its message, with a
+// placeholder in place of the text that could not be had.
+constexpr const char* unknown_device_text = "Unknown";
+
+std::string device_text(const sycl::queue& queue) noexcept {
+    try {
+        return device_name(queue);
+    } catch (...) {
+        return unknown_device_text;
+    }
+}
+
+std::string backend_text_of(const sycl::queue& queue) noexcept {
+    try {
+        return backend_name(queue.get_device());
+    } catch (...) {
+        return unknown_device_text;
+    }
+}
+
+}  // namespace
 
 ExportStatus report_caught_exception(sycl::queue& queue, const HostCallbacks& file_copy) noexcept {
     ExportStatus status = ORVO_STATUS_FAILURE;
@@ -67,8 +87,8 @@ ExportStatus report_caught_exception(sycl::queue& queue, const HostCallbacks& fi
         } catch (const sycl::exception& e) {
             const bool allocation = e.code() == sycl::make_error_code(sycl::errc::memory_allocation);
             status = allocation ? ORVO_STATUS_INSUFFICIENT_MEMORY : ORVO_STATUS_FAILURE;
-            const std::string device = device_name(queue);
-            const std::string backend = backend_name(queue.get_device());
+            const std::string device = device_text(queue);
+            const std::string backend = backend_text_of(queue);
             report_error_to(file_copy,
                             allocation ? fmt::format("Memory allocation error on device {} ({}): {}", device, backend, e.what())
                                        : fmt::format("Runtime error on device {} ({}): {}", device, backend, e.what()));
@@ -80,7 +100,7 @@ ExportStatus report_caught_exception(sycl::queue& queue, const HostCallbacks& fi
             report_error_to(file_copy, "Unknown exception occurred.");
         }
     } catch (...) {
-        // The message could not be made (the device texts failed); the status stands.
+        // The message could not be made or sent (no memory for its text); the status stands.
     }
     return status;
 }

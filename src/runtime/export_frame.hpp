@@ -2,6 +2,7 @@
 // host-memory announcements, the callbacks copy, the four catch clauses and the status.
 #pragma once
 
+#include "runtime/host_callbacks.hpp"
 #include "runtime/memory_probe.hpp"
 #include "runtime/pinned_memory_pool.hpp"
 #include "runtime/queue_handle.hpp"
@@ -71,9 +72,11 @@ struct FrameOptions {
 
 namespace frame_detail {
 // Turns the exception being handled into its message through `file_copy`'s error slot and
-// its status (2 for a SYCL memory-allocation error, 3 for anything else). Never throws.
+// its status (2 for a SYCL memory-allocation error, 3 for anything else). Device texts that
+// cannot be queried become a placeholder. Never throws.
 ExportStatus report_caught_exception(sycl::queue& queue, const HostCallbacks& file_copy) noexcept;
-bool probe(sycl::queue& queue, std::int64_t estimate, bool on_copy) noexcept;
+// The memory probe; a failing device query throws like the body would.
+bool probe(sycl::queue& queue, std::int64_t estimate, bool on_copy);
 void announce_release(const HostCallbacks& file_copy, std::int64_t budget) noexcept;
 }  // namespace frame_detail
 
@@ -125,7 +128,10 @@ ExportStatus run_guarded(QueueHandle handle, const Estimate& estimate, const Hos
         release_pinned_memory_pools(queue);
         status = async_error_seen ? ORVO_STATUS_FAILURE : (cancelled ? ORVO_STATUS_CANCELLED : ORVO_STATUS_OK);
     } catch (...) {
-        status = frame_detail::report_caught_exception(queue, file_copy);
+        // A failure before the caller's record was stored (the probe's device query, the
+        // budget) is reported to that caller rather than to whichever record the copy holds.
+        const bool stored = announced || !options.announce_memory;
+        status = frame_detail::report_caught_exception(queue, stored ? file_copy : copy_host_callbacks(caller));
     }
     if (announced) frame_detail::announce_release(file_copy, budget);
     return status;

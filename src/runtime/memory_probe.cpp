@@ -8,12 +8,9 @@
 bool async_error_seen = false;
 bool memory_probe_active = false;
 
-bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) noexcept {
-    try {
-        if (queue.get_device().is_cpu()) return true;
-    } catch (...) {
-        return false;
-    }
+bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) {
+    // A failing device query is an error like any other, not a "no": it leaves to the caller.
+    if (queue.get_device().get_info<sycl::info::device::device_type>() == sycl::info::device_type::cpu) return true;
 
     memory_probe_active = true;
     bool sufficient = false;

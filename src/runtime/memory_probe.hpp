@@ -18,8 +18,9 @@ extern bool memory_probe_active;
 inline constexpr std::uint64_t memory_probe_margin = 0x10000000;  // 256 MiB
 
 // True when the queue's device can hold estimate + 256 MiB (always true on a CPU device).
-// Never reports anything and never throws.
-bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) noexcept;
+// Never reports anything. A probing allocation that fails is a false answer; only an
+// exception of the device's type query leaves it.
+bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate);
 
 // The asynchronous handler installed on every queue the library makes. While a probe is
 // active it drops the batch and lowers the flag; otherwise every SYCL error becomes one

@@ -25,7 +25,7 @@
 //   the interior loop vectorises; accessor subscripts work too but may keep it scalar.
 // - A runtime switch that changes the arithmetic of every cell (a mask in use or not) is best
 //   decided outside the cell: launch one of two instantiations (see the example).
-// - Build the source file with ORVO_STENCIL_COMPILE_OPTIONS (src/CMakeLists.txt), which lets
+// - Build the source file with ORVO_STENCIL_COMPILE_OPTIONS (cmake/Flags.cmake), which lets
 //   rows of run-time length vectorise; thermal/thermal_iteration_kernels.cpp is a full user.
 //
 // Example: the gradient magnitude of `heights` into `slope`, scaled by `k`, optionally masked.

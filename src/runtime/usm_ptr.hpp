@@ -83,6 +83,9 @@ public:
     // runtime record are dropped; a failed allocation throws memory_allocation.
     static T* allocate_memory(std::uint64_t count, sycl::queue& queue) {
         if (count == 0) return nullptr;
+        // Errors already pending belong to earlier work (a failed kernel): they reach the host
+        // before the flag goes up, so that the batch dropped below is the allocation's own.
+        queue.throw_asynchronous();
         T* ptr = nullptr;
         memory_probe_active = true;
         try {

@@ -5,6 +5,7 @@
 #include "runtime/queue_handle.hpp"
 #include "thermal/shaper.hpp"
 #include "thermal/shaper_parameters.hpp"
+#include "thermal/shaper_plan.hpp"
 
 #include <orvo/thermal_shaper.h>
 
@@ -30,6 +31,8 @@ ORVO_API ExportStatus ThermalShaper_Process(QueueHandle queue, float* heights, f
     const thermal_shaper::Parameters p = read_host_record(parameters);
     if (p.width <= 0 || p.height <= 0) return ORVO_STATUS_FAILURE;
     if (std::int64_t{p.width} * std::int64_t{p.height} >= max_cells_exclusive) return ORVO_STATUS_FAILURE;
+    // Counts that are not numbers, or come from inputs that are not finite, likewise.
+    if (!thermal_shaper::requests_bounded(p)) return ORVO_STATUS_FAILURE;
 
     // (64 with a mask, else 48) × width × height ÷ 3 bytes.
     const Estimate estimate = grid_estimate(p.width, p.height, mask != nullptr ? 64 : 48, 3);

@@ -5,6 +5,7 @@
 
 #include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
+#include "thermal/shaper_parameters.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,23 @@ struct SlopeFactor {
 inline SlopeFactor slope_factor(int level_width, float height_scale, float world_size) noexcept {
     const float inverse = world_size / (static_cast<float>(level_width) * height_scale);
     return {inverse, 1.0f / inverse};
+}
+
+// Whether a request's counts are numbers within 32 bits: the inputs of the level count
+// (level_scale, height_scale) are finite, so is the strength where the level weight is made
+// from it (two levels or more), and every level's pass count is a number that fits 32 bits.
+// The pass counts are small whenever they are numbers; a NaN one would silently run nothing.
+inline bool requests_bounded(const Parameters& p) {
+    if (!all_finite(p.level_scale, p.height_scale)) return false;
+    const LevelCount requested = level_count(p.width, p.level_scale, p.height_scale);
+    const int levels = pyramid_levels(requested.count, p.width, p.height);
+    const float magnitude = p.strength < 0.0f ? -p.strength : p.strength;
+    if (levels > 1 && !all_finite(magnitude)) return false;
+    const float weight = level_weight(magnitude, levels);
+    for (int index = 0; index < levels; ++index) {
+        if (!fitting_count(std::ceil(pass_plan(index, requested.fraction, weight).amount))) return false;
+    }
+    return true;
 }
 
 }  // namespace thermal_shaper

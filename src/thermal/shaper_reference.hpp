@@ -5,6 +5,7 @@
 
 #include "resampling/magic_arithmetic.hpp"
 #include "resampling/pyramid.hpp"
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_extent.hpp"
 #include "thermal/shaper_parameters.hpp"
@@ -17,13 +18,18 @@
 
 namespace thermal_shaper::reference {
 
+// One shaping pass over every cell, in the shape the host processor runs the pass kernel (one
+// work item per cell): rows spread over a team from 16384 cells on, each row a loop of
+// independent cells.
 template <bool Masked>
 void shaping_pass(const float* source, float* destination, const float* mask, Extent<2> extent, float k, float g,
                   float pass_strength, float ik) {
     const int width = extent.width();
     const int height = extent.height();
-#pragma omp parallel for schedule(static)
+    const bool parallel = static_cast<long long>(width) * height >= 16384;
+#pragma omp parallel for schedule(static) if (parallel)
     for (int y = 0; y < height; ++y) {
+        ORVO_STENCIL_INDEPENDENT
         for (int x = 0; x < width; ++x) {
             const int cell = y * width + x;
             const float weight = Masked ? mask[cell] : 0.0f;

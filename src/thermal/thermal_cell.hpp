@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/stencil_launcher.hpp"
+#include "thermal/larger_smaller.hpp"
 #include "thermal/thermal_parameters.hpp"
 
 #include <sycl/sycl.hpp>
@@ -40,11 +41,6 @@ inline constexpr float window_transfer_rate = 0.14f;
 // Weathering rate factor R of an ordinary and of a window iteration.
 inline constexpr float weathering_factor = 0.0044f;
 inline constexpr float window_weathering_factor = 0.00264f;
-
-// max and min with the semantics of sycl::max and sycl::min (the first argument when the two are
-// unordered), taken by value so that they compile to single select instructions.
-inline float larger(float a, float b) { return a < b ? b : a; }
-inline float smaller(float a, float b) { return b < a ? b : a; }
 
 // The 3 x 3 neighbourhood of a cell, clamped to the grid.
 struct Neighbourhood {

@@ -1,6 +1,7 @@
 // The kernels of one weathering iteration, each a 3 x 3 stencil run by the shared launcher: row
 // items with a vectorised interior on the host processor, one item per cell elsewhere.
 #include "thermal/thermal_iteration.hpp"
+#include "thermal/thermal_iteration_cells.hpp"
 
 #include <type_traits>
 
@@ -54,15 +55,9 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
                 launch_on_neighbourhoods(
                     cgh, launch, level.range, heights,
                     [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                        const index_t c = y * width + x;
-                        float* loose_cells = cells_of(loose);
-                        const SlopeCurvature sc = slope_and_curvature(around);
-                        cells_of(slope_out)[c] = sc.slope;
-                        float amount =
-                            weathered_amount(iv.w, weathering_factor, sc.slope, sc.curvature, loose_cells[c]);
-                        if constexpr (decltype(masked)::value) amount = amount * cells_of(mask)[c];
-                        loose_cells[c] += amount;
-                        cells_of(weathered)[c] += amount;
+                        weathering_cell<decltype(masked)::value>(iv.w, around, y * width + x, cells_of(loose),
+                                                                 cells_of(weathered), cells_of(slope_out),
+                                                                 cells_of(mask));
                     });
             });
         });
@@ -74,9 +69,7 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             const auto cell = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
-                const index_t c = y * width + x;
-                cells_of(out)[c] = d;
-                cells_of(next_loose)[c] = shed(cells_of(loose)[c], d);
+                outflow_cell(d, y * width + x, cells_of(loose), cells_of(out), cells_of(next_loose));
             };
             launch.parallel_for(
                 cgh, level.range,
@@ -101,14 +94,9 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
             sycl::accessor next_heights(level.next_heights, cgh, sycl::write_only, sycl::no_init);
             with_switch(iv.loss_mask_on, [&](auto masked) {
                 const auto cell = [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
-                    const index_t c = y * width + x;
-                    float* next_loose_cells = cells_of(next_loose);
-                    const float keep =
-                        kept_fraction(iv.transit_loss, decltype(masked)::value ? cells_of(mask)[c] : 1.0f);
-                    const Transferred t = transfer(cells_of(heights)[c], cells_of(loose)[c], next_loose_cells[c],
-                                                   inflow, keep, transfer_rate);
-                    cells_of(next_heights)[c] = t.height;
-                    next_loose_cells[c] = t.loose;
+                    transfer_cell<decltype(masked)::value>(inflow, transfer_rate, iv.transit_loss, y * width + x,
+                                                           cells_of(heights), cells_of(loose), cells_of(mask),
+                                                           cells_of(next_loose), cells_of(next_heights));
                 };
                 launch.parallel_for(
                     cgh, level.range,
@@ -137,17 +125,10 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
                 launch_on_neighbourhoods(
                     cgh, launch, level.range, heights,
                     [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                        const index_t c = y * width + x;
-                        float* loose_cells = cells_of(loose);
-                        const SlopeCurvature sc = slope_and_curvature(around);
-                        const sycl::vec<float, 2> v = drift(iv.w, sc);
-                        cells_of(dx_out)[c] = v[0];
-                        cells_of(dy_out)[c] = v[1];
-                        float amount = weathered_amount(iv.w, window_weathering_factor, sc.slope, sc.curvature,
-                                                        loose_cells[c]);
-                        if constexpr (decltype(masked)::value) amount = amount * cells_of(mask)[c];
-                        loose_cells[c] += amount;
-                        cells_of(weathered)[c] += amount;
+                        window_weathering_cell<decltype(masked)::value>(iv.w, around, y * width + x,
+                                                                        cells_of(loose), cells_of(weathered),
+                                                                        cells_of(dx_out), cells_of(dy_out),
+                                                                        cells_of(mask));
                     });
             });
         });
@@ -160,9 +141,7 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
             sycl::accessor out(level.outflow, cgh, sycl::write_only, sycl::no_init);
             sycl::accessor next_loose(level.next_loose, cgh, sycl::write_only, sycl::no_init);
             const auto cell = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
-                const index_t c = y * width + x;
-                cells_of(out)[c] = d;
-                cells_of(next_loose)[c] = shed(cells_of(loose)[c], d);
+                outflow_cell(d, y * width + x, cells_of(loose), cells_of(out), cells_of(next_loose));
             };
             launch.parallel_for(
                 cgh, level.range,
@@ -189,14 +168,9 @@ void submit_iteration(sycl::queue& queue, const StencilLauncher& launch, Laplaci
             sycl::accessor next_heights(level.next_heights, cgh, sycl::write_only, sycl::no_init);
             with_switch(iv.loss_mask_on, [&](auto masked) {
                 const auto cell = [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
-                    const index_t c = y * width + x;
-                    float* next_loose_cells = cells_of(next_loose);
-                    const float keep =
-                        kept_fraction(iv.transit_loss, decltype(masked)::value ? cells_of(mask)[c] : 1.0f);
-                    const Transferred t = transfer(cells_of(heights)[c], cells_of(loose)[c], next_loose_cells[c],
-                                                   inflow, keep, window_transfer_rate);
-                    cells_of(next_heights)[c] = t.height;
-                    next_loose_cells[c] = t.loose;
+                    transfer_cell<decltype(masked)::value>(inflow, window_transfer_rate, iv.transit_loss, y * width + x,
+                                                           cells_of(heights), cells_of(loose), cells_of(mask),
+                                                           cells_of(next_loose), cells_of(next_heights));
                 };
                 launch.parallel_for(
                     cgh, level.range,

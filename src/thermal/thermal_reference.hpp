@@ -1,11 +1,15 @@
 // Thermal weathering as plain host loops over std::vector grids, on the same per-cell
 // arithmetic, schedule and resampling as the device kernels: the yardstick the kernels are
-// checked and measured against. Not part of the library; tests and benchmarks include it.
+// checked and measured against. The iteration loops have the shape in which the host processor
+// runs the kernels (rows, their interiors vectorised), so that a comparison of the two measures
+// the runtime, not the loops. Not part of the library; tests and benchmarks include it.
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
 #include "resampling/pyramid.hpp"
+#include "runtime/stencil_launcher.hpp"
 #include "thermal/thermal_cell.hpp"
+#include "thermal/thermal_iteration_cells.hpp"
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_schedule.hpp"
 
@@ -13,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,23 +26,51 @@ namespace thermal::reference {
 // Small grids run on the calling thread: a team costs more than it saves there.
 inline bool worth_a_team(index_t cells) { return cells >= 16384; }
 
+// Allocates grid cells without setting them, as the kernels' buffers are created without initial
+// contents: each grid is filled by the loop that first writes it.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+    uninitialised_allocator() = default;
+    template <class U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Grid = std::vector<float, uninitialised_allocator<float>>;
+
+// A grid of n zeros, cleared on a team as the kernels clear their grids.
+inline Grid zeros(std::size_t n) {
+    Grid g(n);
+    float* cells = g.data();
+    const bool parallel = worth_a_team(static_cast<index_t>(n));
+#pragma omp parallel for schedule(static) if (parallel)
+    for (std::size_t i = 0; i < n; ++i) cells[i] = 0.0f;
+    return g;
+}
+
 struct Level {
     index_t rows = 0;
     index_t columns = 0;
-    std::vector<float> heights, loose, weathered, next_heights, next_loose, outflow, detail;
+    Grid heights, loose, weathered, next_heights, next_loose, outflow, detail;
     // One cell when absent or not in use, as the one-cell buffer marker.
-    std::vector<float> weathering_mask, loss_mask;
+    Grid weathering_mask, loss_mask;
     bool finest = false;
 
     std::size_t cells() const { return static_cast<std::size_t>(rows * columns); }
-    auto reader(const std::vector<float>& g) const {
+    auto reader(const Grid& g) const {
         return [p = g.data(), c = columns](index_t y, index_t x) { return p[y * c + x]; };
     }
 };
 
-inline std::vector<float> halve(const std::vector<float>& src, index_t rows, index_t columns) {
+inline Grid halve(const Grid& src, index_t rows, index_t columns) {
     const index_t r = rows / 2, c = columns / 2;
-    std::vector<float> dst(static_cast<std::size_t>(r * c));
+    Grid dst(static_cast<std::size_t>(r * c));
     const bool parallel = worth_a_team(r * c);
 #pragma omp parallel for schedule(static) if (parallel)
     for (index_t y = 0; y < r; ++y)
@@ -53,14 +86,14 @@ inline std::unique_ptr<Level> coarser_level(Level& fine, const Parameters& p) {
     level->rows = fine.rows / 2;
     level->columns = fine.columns / 2;
     level->heights = halve(fine.heights, fine.rows, fine.columns);
-    const auto halve_mask = [&](const std::vector<float>& mask, std::uint8_t flag) {
+    const auto halve_mask = [&](const Grid& mask, std::uint8_t flag) {
         return flag != 0 && mask.size() != 1 ? halve(mask, fine.rows, fine.columns) : mask;
     };
     level->weathering_mask = halve_mask(fine.weathering_mask, p.use_weathering_mask);
     level->loss_mask = halve_mask(fine.loss_mask, p.use_loss_mask);
     const std::size_t n = level->cells();
-    level->loose.assign(n, 0.0f);
-    level->weathered.assign(n, 0.0f);
+    level->loose = zeros(n);
+    level->weathered = zeros(n);
     level->next_heights.resize(n);
     level->next_loose.resize(n);
     level->outflow.resize(n);
@@ -103,17 +136,59 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
     }
 }
 
-// n iterations on one level, as the device loop runs them.
+// Runs a stencil's two per-cell functions over a level as the stencil launcher does on the host
+// processor: one row at a time, each row with its own copies of the functions, the interior
+// stretch a loop without border tests; the rows on the calling thread below 256, else spread over
+// a team in contiguous stretches.
+template <class Interior, class Border>
+inline void for_each_cell(index_t rows, index_t columns, const Interior& interior, const Border& border) {
+#pragma omp parallel for schedule(static) if (rows >= 256)
+    for (index_t y = 0; y < rows; ++y) {
+        const Interior in = interior;
+        const Border ring = border;
+        stencil::run_row(y, rows, columns, in, ring);
+    }
+}
+
+// Runs cell(y, x, around) on every cell with its 3 x 3 neighbourhood of `heights`.
+template <class Cell>
+inline void for_each_neighbourhood(const float* heights, index_t rows, index_t columns, const Cell& cell) {
+    for_each_cell(
+        rows, columns,
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, read_interior_neighbourhood(stencil::Cells{heights, columns}, y, x));
+        },
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, read_neighbourhood(stencil::Cells{heights, columns}, y, x, rows, columns));
+        });
+}
+
+// Calls f(std::true_type) when `on`, else f(std::false_type): a mask switch decided once for the
+// whole grid, not per cell.
+template <class F>
+inline void with_switch(bool on, const F& f) {
+    if (on)
+        f(std::true_type{});
+    else
+        f(std::false_type{});
+}
+
+// n iterations on one level, as the device loop runs them, with the kernels' per-cell functions
+// in the shape the host processor runs them.
 inline void simulate(Level& level, float n, int level_index, const Parameters& p) {
     const index_t rows = level.rows, columns = level.columns;
     const bool weathering_mask_on = p.use_weathering_mask != 0 && level.weathering_mask.size() != 1;
     const bool loss_mask_on = p.use_loss_mask != 0 && level.loss_mask.size() != 1;
     Weathering w = level_weathering(p, static_cast<int>(columns));
     float talus_drop = w.talus * w.scale;
-    std::vector<float> slope(level.cells()), drift_x(level.cells()), drift_y(level.cells());
+    const float transit_loss = p.transit_loss;
+    // Scratch grids without initial contents, as the kernels' scratch buffers: every cell is
+    // written before it is read.
+    const std::unique_ptr<float[]> slope_grid(new float[level.cells()]);
+    const std::unique_ptr<float[]> drift_x_grid(new float[level.cells()]);
+    const std::unique_ptr<float[]> drift_y_grid(new float[level.cells()]);
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
-    const bool parallel = worth_a_team(rows * columns);
 
     for (int i = 0; i < count; ++i) {
         const bool window = plan.window(i);
@@ -121,81 +196,93 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
             w.talus = 0.0f;
             talus_drop = 0.0f;
         }
-        const auto heights = level.reader(level.heights);
-        const auto loose = level.reader(level.loose);
-        const auto out = level.reader(level.outflow);
-        float* loose_w = level.loose.data();
-        float* weathered_w = level.weathered.data();
+        const float* heights = level.heights.data();
+        const float* weathering_mask = level.weathering_mask.data();
+        const float* loss_mask = level.loss_mask.data();
+        float* loose = level.loose.data();
+        float* weathered = level.weathered.data();
         float* next_loose = level.next_loose.data();
         float* next_heights = level.next_heights.data();
-        float* outflow_w = level.outflow.data();
+        float* out = level.outflow.data();
+        float* slope = slope_grid.get();
+        float* drift_x = drift_x_grid.get();
+        float* drift_y = drift_y_grid.get();
+        const Weathering wi = w;
+        const float drop = talus_drop;
+        const auto outflow_store = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
+            outflow_cell(d, y * columns + x, loose, out, next_loose);
+        };
+        const auto transfer_store = [=](auto masked, float rate) {
+            return [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
+                transfer_cell<decltype(masked)::value>(inflow, rate, transit_loss, y * columns + x, heights, loose,
+                                                       loss_mask, next_loose, next_heights);
+            };
+        };
         if (!window) {
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const SlopeCurvature sc = slope_and_curvature(read_neighbourhood(heights, y, x, rows, columns));
-                    slope[c] = sc.slope;
-                    float amount = weathered_amount(w, weathering_factor, sc.slope, sc.curvature, loose_w[c]);
-                    if (weathering_mask_on) amount = amount * level.weathering_mask[c];
-                    loose_w[c] += amount;
-                    weathered_w[c] += amount;
-                }
-            const auto slope_r = level.reader(slope);
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float d = outflow(heights, y, x, rows, columns, slope[c], talus_drop);
-                    outflow_w[c] = d;
-                    next_loose[c] = shed(loose_w[c], d);
-                }
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float in = inflow(heights, slope_r, loose, out, y, x, rows, columns, talus_drop);
-                    const float keep = kept_fraction(p.transit_loss, loss_mask_on ? level.loss_mask[c] : 1.0f);
-                    const Transferred t =
-                        transfer(level.heights[c], loose_w[c], next_loose[c], in, keep, transfer_rate);
-                    next_heights[c] = t.height;
-                    next_loose[c] = t.loose;
-                }
+            with_switch(weathering_mask_on, [&](auto masked) {
+                for_each_neighbourhood(heights, rows, columns,
+                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
+                                           weathering_cell<decltype(masked)::value>(wi, around, y * columns + x,
+                                                                                    loose, weathered, slope,
+                                                                                    weathering_mask);
+                                       });
+            });
+            for_each_cell(
+                rows, columns,
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const stencil::Cells h{heights, columns};
+                    outflow_store(y, x, interior_outflow(h, y, x, slope[y * columns + x], drop));
+                },
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    const stencil::Cells h{heights, columns};
+                    outflow_store(y, x, outflow(h, y, x, rows, columns, slope[y * columns + x], drop));
+                });
+            with_switch(loss_mask_on, [&](auto masked) {
+                const auto cell = transfer_store(masked, transfer_rate);
+                const stencil::Cells h{heights, columns}, s{slope, columns}, l{loose, columns}, o{out, columns};
+                for_each_cell(
+                    rows, columns,
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, interior_inflow(h, s, l, o, y, x, drop));
+                    },
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, inflow(h, s, l, o, y, x, rows, columns, drop));
+                    });
+            });
         } else {
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
+            with_switch(weathering_mask_on, [&](auto masked) {
+                for_each_neighbourhood(heights, rows, columns,
+                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
+                                           window_weathering_cell<decltype(masked)::value>(
+                                               wi, around, y * columns + x, loose, weathered, drift_x, drift_y,
+                                               weathering_mask);
+                                       });
+            });
+            for_each_cell(
+                rows, columns,
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
                     const index_t c = y * columns + x;
-                    const SlopeCurvature sc = slope_and_curvature(read_neighbourhood(heights, y, x, rows, columns));
-                    const sycl::vec<float, 2> v = drift(w, sc);
-                    drift_x[c] = v[0];
-                    drift_y[c] = v[1];
-                    float amount = weathered_amount(w, window_weathering_factor, sc.slope, sc.curvature, loose_w[c]);
-                    if (weathering_mask_on) amount = amount * level.weathering_mask[c];
-                    loose_w[c] += amount;
-                    weathered_w[c] += amount;
-                }
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
+                    outflow_store(y, x,
+                                  interior_window_outflow(stencil::Cells{heights, columns}, y, x, drift_x[c], drift_y[c]));
+                },
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
                     const index_t c = y * columns + x;
-                    const float d = window_outflow(heights, y, x, rows, columns, drift_x[c], drift_y[c]);
-                    outflow_w[c] = d;
-                    next_loose[c] = shed(loose_w[c], d);
-                }
-            const auto dx = level.reader(drift_x);
-            const auto dy = level.reader(drift_y);
-#pragma omp parallel for schedule(static) if (parallel)
-            for (index_t y = 0; y < rows; ++y)
-                for (index_t x = 0; x < columns; ++x) {
-                    const index_t c = y * columns + x;
-                    const float in = window_inflow(heights, loose, out, dx, dy, y, x, rows, columns);
-                    const float keep = kept_fraction(p.transit_loss, loss_mask_on ? level.loss_mask[c] : 1.0f);
-                    const Transferred t =
-                        transfer(level.heights[c], loose_w[c], next_loose[c], in, keep, window_transfer_rate);
-                    next_heights[c] = t.height;
-                    next_loose[c] = t.loose;
-                }
+                    outflow_store(y, x, window_outflow(stencil::Cells{heights, columns}, y, x, rows, columns,
+                                                       drift_x[c], drift_y[c]));
+                });
+            with_switch(loss_mask_on, [&](auto masked) {
+                const auto cell = transfer_store(masked, window_transfer_rate);
+                const stencil::Cells h{heights, columns}, l{loose, columns}, o{out, columns};
+                const stencil::Cells dx{drift_x, columns}, dy{drift_y, columns};
+                for_each_cell(
+                    rows, columns,
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, interior_window_inflow(h, l, o, dx, dy, y, x));
+                    },
+                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, window_inflow(h, l, o, dx, dy, y, x, rows, columns));
+                    });
+            });
         }
         std::swap(level.heights, level.next_heights);
         std::swap(level.loose, level.next_loose);
@@ -212,15 +299,14 @@ inline void thermal_simulation(float* heights, float* loose, float* weathered, c
     base.columns = columns;
     base.finest = true;
     base.heights.assign(heights, heights + n);
-    base.loose.assign(n, 0.0f);
-    base.weathered.assign(n, 0.0f);
+    base.loose = zeros(n);
+    base.weathered = zeros(n);
     base.next_heights.resize(n);
     base.next_loose.resize(n);
     base.outflow.resize(n);
     base.detail.resize(n);
-    base.weathering_mask = weathering_mask ? std::vector<float>(weathering_mask, weathering_mask + n)
-                                           : std::vector<float>(1, 0.0f);
-    base.loss_mask = loss_mask ? std::vector<float>(loss_mask, loss_mask + n) : std::vector<float>(1, 0.0f);
+    base.weathering_mask = weathering_mask ? Grid(weathering_mask, weathering_mask + n) : Grid(1, 0.0f);
+    base.loss_mask = loss_mask ? Grid(loss_mask, loss_mask + n) : Grid(1, 0.0f);
 
     const Schedule schedule = Schedule::from(p);
     const std::vector<LevelPlan> plan = plan_pyramid(schedule, rows, columns);

@@ -5,6 +5,7 @@
 #include "thermal/thermal_simulation.hpp"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace thermal {
@@ -16,6 +17,19 @@ sycl::range<2> grid_range(const Parameters& p) {
             static_cast<std::size_t>(static_cast<std::int64_t>(p.width))};
 }
 
+// The base level over the five host grids. Their buffers are made one after the other, in
+// the order heights, loose, weathered, weathering_mask, loss_mask.
+LaplacianLevel base_level(sycl::queue& q, sycl::range<2> range, float* heights, float* loose, float* weathered,
+                          float* weathering_mask, float* loss_mask) {
+    sycl::buffer<float, 2> heights_buffer = create_buffer(heights, range, q, true);
+    sycl::buffer<float, 2> loose_buffer = create_buffer(loose, range, q, true);
+    sycl::buffer<float, 2> weathered_buffer = create_buffer(weathered, range, q, true);
+    sycl::buffer<float, 2> weathering_mask_buffer = create_buffer(weathering_mask, range, q, true);
+    sycl::buffer<float, 2> loss_mask_buffer = create_buffer(loss_mask, range, q, true);
+    return LaplacianLevel(std::move(heights_buffer), std::move(loose_buffer), std::move(weathered_buffer),
+                          std::move(weathering_mask_buffer), std::move(loss_mask_buffer), q);
+}
+
 }  // namespace
 
 Thermal::Thermal(sycl::queue* q, float* heights, float* loose, float* weathered, float* weathering_mask,
@@ -23,9 +37,7 @@ Thermal::Thermal(sycl::queue* q, float* heights, float* loose, float* weathered,
     : SimulationBase(handle_from_queue(q), callbacks, file_copy),
       queue(*q),
       range(grid_range(*p)),
-      base(create_buffer(heights, range, *q, true), create_buffer(loose, range, *q, true),
-           create_buffer(weathered, range, *q, true), create_buffer(weathering_mask, range, *q, true),
-           create_buffer(loss_mask, range, *q, true), *q),
+      base(base_level(*q, range, heights, loose, weathered, weathering_mask, loss_mask)),
       parameters(*p),
       host_heights(base.heights),
       host_loose(base.loose) {}
@@ -34,9 +46,7 @@ void Thermal::run() {
     const Schedule schedule = Schedule::from(parameters);
     const std::vector<LevelPlan> plan = plan_pyramid(schedule, static_cast<std::int64_t>(range[0]),
                                                      static_cast<std::int64_t>(range[1]));
-    const auto work = [](const LevelPlan& level) {
-        return static_cast<double>(level.rows * level.columns) * static_cast<double>(level.iterations);
-    };
+    const auto work = [](const LevelPlan& level) { return static_cast<double>(level_work(level)); };
 
     // Build the pyramid downward; the plan stops where a level could no longer be halved.
     progress.add_total(work(plan[0]));

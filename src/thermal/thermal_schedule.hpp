@@ -6,10 +6,12 @@
 
 #include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
+#include "thermal/larger_smaller.hpp"
 #include "thermal/thermal_parameters.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace thermal {
@@ -33,7 +35,7 @@ struct Schedule {
 
     // N(k): the iteration count of level index k (0 is the coarsest), a whole number.
     float iterations(int k) const {
-        const float s = std::fmax(0.0f, (static_cast<float>(k) - 2.5f) + fraction);
+        const float s = larger(0.0f, (static_cast<float>(k) - 2.5f) + fraction);
         const float t = std::fma(std::exp(-6.0f * s), 0.16666667f, s - 0.16666667f);
         const float g = std::exp(-0.6931472f * t);
         const float phi = k > 0 ? 1.0f : fraction;
@@ -78,12 +80,36 @@ inline std::vector<LevelPlan> plan_pyramid(const Schedule& schedule, std::int64_
     return plan;
 }
 
+// Cell updates of one level's iterations: rows x columns x count as one 64-bit integer
+// product (requests_bounded refuses the requests where it would not fit).
+inline std::int64_t level_work(const LevelPlan& level) {
+    return level.rows * level.columns * std::int64_t{level.iterations};
+}
+
 // Cell updates that the iteration loops perform over the whole pyramid when nothing is cancelled.
 inline double total_work(const std::vector<LevelPlan>& plan) {
     double total = 0.0;
-    for (const LevelPlan& level : plan)
-        total += static_cast<double>(level.rows * level.columns) * static_cast<double>(level.iterations);
+    for (const LevelPlan& level : plan) total += static_cast<double>(level_work(level));
     return total;
+}
+
+// Whether a request's iteration loops are bounded: the inputs the counts come from (amount,
+// feature_size, world_size) are finite, every level's N(k) is a number that fits 32 bits, and
+// every level's work fits 64 bits. A request that is not would run for hours, or without end,
+// before its first cancel poll.
+inline bool requests_bounded(const Parameters& p) {
+    if (!all_finite(p.amount, p.feature_size, p.world_size)) return false;
+    const Schedule schedule = Schedule::from(p);
+    for (const LevelPlan& level : plan_pyramid(schedule, p.height, p.width)) {
+        const std::optional<int> count = fitting_count(schedule.iterations(level.index));
+        if (!count) return false;
+        std::int64_t cells = 0, work = 0;
+        if (__builtin_mul_overflow(level.rows, level.columns, &cells) ||
+            __builtin_mul_overflow(cells, std::int64_t{*count}, &work)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace thermal
@@ -99,7 +125,7 @@ struct IterationPlan {
     bool finest;
 
     static IterationPlan of(float n, int level_index, bool finest) {
-        return {level_index != 0 ? n - 8.0f : 0.0f, n - std::fmin(0.5f * n, 20.0f), finest};
+        return {level_index != 0 ? n - 8.0f : 0.0f, n - smaller(0.5f * n, 20.0f), finest};
     }
     bool window(int i) const {
         const float f = static_cast<float>(i);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device_arrays.hpp"
+#include "float_bits.hpp"
 #include "grid_reference.hpp"
 #include "resampling/blur.hpp"
 
@@ -104,6 +105,50 @@ TEST_P(BlurPass, LineExamples) {
                 for (int k = 0; k < n; ++k)
                     EXPECT_NEAR(keep ? out.at(i, k) : out.at(k, i), c.expected[k], 2e-6f)
                         << "radius " << c.radius << ", output " << k << (keep ? ", keep" : ", transposed");
+        }
+    }
+}
+
+// The running sum bit for bit in the documented steps, written out here for lines of 24
+// samples with radius 2.3 (r = 2, f = 0.3): start value, left part, middle, right part.
+TEST_P(BlurPass, RunningSumFollowsTheDocumentedStepsBitForBit) {
+    const int n = 24;
+    const float radius = 2.3f;
+    const Grid src = random_grid(n, n, 91);
+    const int r = 2;
+    const float f = radius - std::trunc(radius), g = 1.0f - f;
+    const float w = 1.0f / std::fma(radius, 2.0f, 1.0f);
+    const Grid kept = pass(src, radius, true);
+    const Grid turned = pass(src, radius, false);
+    for (int i = 0; i < n; ++i) {
+        const auto line = [&](int k) { return src.at(i, k); };
+        const float first = line(0), last = line(n - 1);
+        std::vector<float> expected;
+        float sum = std::fma(radius, first, first);
+        for (int j = 0; j < r; ++j) sum = sum + line(j);
+        sum = std::fma(f, line(r), sum);
+        for (int k = 0; k <= r; ++k) {
+            sum = sum - first;
+            sum = std::fma(g, line(k + r), sum);
+            sum = std::fma(f, line(k + r + 1), sum);
+            expected.push_back(sum * w);
+        }
+        for (int k = r + 1; k <= n - r - 2; ++k) {
+            const float a = line(k + r) - line(k - r - 1);
+            const float b = line(k + r + 1) - (k == r + 1 ? first : line(k - r - 2));
+            sum = std::fma(g, a, sum);
+            sum = std::fma(f, b, sum);
+            expected.push_back(sum * w);
+        }
+        for (int k = n - r - 1; k < n; ++k) {
+            sum = std::fma(f, last - line(k - r - 2), sum);
+            sum = std::fma(g, last - line(k - r - 1), sum);
+            expected.push_back(sum * w);
+        }
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            EXPECT_TRUE(same_bits(expected[k], kept.at(i, k))) << "line " << i << ", output " << k;
+            EXPECT_TRUE(same_bits(expected[k], turned.at(k, i))) << "line " << i << ", output " << k << ", transposed";
         }
     }
 }

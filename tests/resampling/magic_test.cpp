@@ -2,10 +2,12 @@
 // device arrays, on the host processor and on a simulated graphics processor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "device_arrays.hpp"
+#include "float_bits.hpp"
 #include "grid_reference.hpp"
 #include "resampling/magic.hpp"
 
@@ -73,6 +75,11 @@ TEST(MagicDoubling, MatchesWeightedReferenceOnOddFineSize) {
             EXPECT_NEAR(resampling::upsample_magic(coarse.cells.data(), 3, 4, y, x), doubling_reference(coarse, y, x),
                         1e-6);
             EXPECT_EQ(sum * 0.0625f, resampling::upsample_magic(coarse.cells.data(), 3, 4, y, x));
+            // The documented order: 9 C(yc, xc) + C(yn, xn) fused, 3 (C(yn, xc) + C(yc, xn)) fused onto it.
+            const int yc = y / 2, xc = x / 2, yn = yc + ((y % 2) ? 1 : -1), xn = xc + ((x % 2) ? 1 : -1);
+            const float written = std::fma(3.0f, coarse.clamped(yn, xc) + coarse.clamped(yc, xn),
+                                           std::fma(9.0f, coarse.clamped(yc, xc), coarse.clamped(yn, xn)));
+            EXPECT_TRUE(same_bits(written, sum)) << "fine cell (" << y << ", " << x << ")";
         }
 }
 
@@ -144,11 +151,24 @@ TEST_P(MagicHalving, MatchesReferenceOnOddAndEvenSizes) {
             const std::vector<double> expected = halving_reference(src);
             for (std::size_t i = 0; i < expected.size(); ++i)
                 EXPECT_NEAR(out.cells[i], expected[i], 1e-6) << size[0] << " x " << size[1] << ", cell " << i;
-            // The kernels give bit for bit what the shared cell arithmetic gives on the host.
+            // Bit for bit the documented order: the corners (r0, c3), (r0, c0), (r3, c0) added, the
+            // inner sum times 9 fused onto them, the corner (r3, c3) added, the edge sum times 3
+            // fused onto that, times 1/64.
             for (int y = 0; y < out.rows; ++y)
-                for (int x = 0; x < out.cols; ++x)
-                    EXPECT_EQ(out.at(y, x),
-                              resampling::downsample_magic_value(src.cells.data(), src.rows, src.cols, y, x));
+                for (int x = 0; x < out.cols; ++x) {
+                    const int r[4] = {std::max(2 * y - 1, 0), 2 * y, std::min(2 * y + 1, src.rows - 1),
+                                      std::min(2 * y + 2, src.rows - 1)};
+                    const int c[4] = {std::max(2 * x - 1, 0), 2 * x, std::min(2 * x + 1, src.cols - 1),
+                                      std::min(2 * x + 2, src.cols - 1)};
+                    const auto s = [&](int i, int j) { return src.at(r[i], c[j]); };
+                    const float corners = (s(0, 3) + s(0, 0)) + s(3, 0);
+                    const float inner = s(1, 1) + s(1, 2) + s(2, 1) + s(2, 2);
+                    const float edges =
+                        s(0, 1) + s(0, 2) + s(1, 0) + s(1, 3) + s(2, 0) + s(2, 3) + s(3, 1) + s(3, 2);
+                    const float sum = std::fma(3.0f, edges, std::fma(9.0f, inner, corners) + s(3, 3));
+                    EXPECT_TRUE(same_bits(sum * 0.015625f, out.at(y, x)))
+                        << size[0] << " x " << size[1] << ", result (" << y << ", " << x << ")";
+                }
         }
     }
 }
@@ -237,8 +257,17 @@ TEST_P(MagicDetail, IsFineMinusDoubledCoarse) {
             const Grid detail = detail_of(queue, form, fine, coarse);
             for (int y = 0; y < fine.rows; ++y)
                 for (int x = 0; x < fine.cols; ++x)
+                {
                     EXPECT_NEAR(detail.at(y, x), fine.at(y, x) - doubling_reference(coarse, y, x), 1e-6)
                         << s[0] << " x " << s[1] << " cell (" << y << ", " << x << ")";
+                    // Bit for bit F + 1/16 (-3 (C(yn, xc) + C(yc, xn)) - (9 C(yc, xc) + C(yn, xn))), each
+                    // step fused.
+                    const int yc = y / 2, xc = x / 2, yn = yc + ((y % 2) ? 1 : -1), xn = xc + ((x % 2) ? 1 : -1);
+                    const float inner = std::fma(9.0f, coarse.clamped(yc, xc), coarse.clamped(yn, xn));
+                    const float bracket = std::fma(-3.0f, coarse.clamped(yn, xc) + coarse.clamped(yc, xn), -inner);
+                    EXPECT_TRUE(same_bits(std::fma(0.0625f, bracket, fine.at(y, x)), detail.at(y, x)))
+                        << s[0] << " x " << s[1] << " cell (" << y << ", " << x << ")";
+                }
         }
     }
 }

@@ -149,6 +149,46 @@ TEST_F(FrameTest, RefusedCallsTouchNothing) {
     EXPECT_TRUE(events(0).empty());
 }
 
+// Device queries that fail before the caller's record is stored (the probe's type query, the
+// budget's name query) are errors like any other: the caller hears of them, not whichever
+// record the file's copy holds, and a text that cannot be had becomes a placeholder.
+TEST_F(FrameTest, FailingDeviceQueriesReachTheCaller) {
+    struct Case {
+        const char* query;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"device_type", "error Runtime error on device Simulated GPU (CUDA): refused"},
+        {"name", "error Runtime error on device Unknown (CUDA): refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        host_log(0).clear();
+        sycl::queue q = gpu_queue();
+        hostsycl::control::set_query_fault(1, {.kind = hostsycl::control::fault_kind::sycl_error, .text = "refused"},
+                                           c.query);
+        bool ran = false;
+        EXPECT_EQ(run(q, Estimate(MiB), [&] { ran = true; }), ORVO_STATUS_FAILURE);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(events(0), Events{c.message});
+        EXPECT_TRUE(events(1).empty());
+        EXPECT_FALSE(memory_probe_active);
+    }
+    // Inside the work the placeholder stands in the same way.
+    host_log(0).clear();
+    sycl::queue q = gpu_queue();
+    EXPECT_EQ(run(q, Estimate(MiB),
+                  [&] {
+                      hostsycl::control::set_query_fault(
+                          1, {.kind = hostsycl::control::fault_kind::sycl_error, .text = "refused"}, "");
+                      throw sycl::exception(sycl::make_error_code(sycl::errc::invalid), "bad range");
+                  }),
+              ORVO_STATUS_FAILURE);
+    const std::string budget = std::to_string(64 * MiB);
+    EXPECT_EQ(events(0), (Events{"reserved " + budget, "error Runtime error on device Unknown (CUDA): bad range",
+                                 "released " + budget}));
+}
+
 TEST_F(FrameTest, AllocationFailureInsideTheWork) {
     sycl::queue q = gpu_queue({.memory = 1024 * MiB, .name = "Simulated GPU"});
     const HostCallbacks caller = recording_callbacks(0);

@@ -103,11 +103,15 @@ TEST_F(ProbeTest, ActiveFlagDropsOneBatchAndFalls) {
     EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: reported"}));
 }
 
-TEST_F(ProbeTest, DeviceAllocationDropsPendingErrors) {
+// Errors pending before a device allocation belong to earlier work (a failed kernel): they are
+// reported as usual, whether the allocation then succeeds or fails; the flag ends down.
+TEST_F(ProbeTest, DeviceAllocationReportsErrorsPendingBeforeIt) {
     sycl::queue q = gpu_queue({.memory = 64 * MiB});
     for (std::uint64_t count : {std::uint64_t(16), std::uint64_t(1) << 40}) {
         SCOPED_TRACE(count);
-        record(q, fault_kind::sycl_error, "swallowed");
+        host_log(1).clear();
+        async_error_seen = false;
+        record(q, fault_kind::sycl_error, "earlier kernel");
         if (count == 16) {
             float* p = usm_ptr<float, 1>::allocate_memory(count, q);
             EXPECT_NE(p, nullptr);
@@ -122,13 +126,26 @@ TEST_F(ProbeTest, DeviceAllocationDropsPendingErrors) {
             }
         }
         EXPECT_FALSE(memory_probe_active);
-        EXPECT_TRUE(events().empty());
+        EXPECT_TRUE(async_error_seen);
+        EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: earlier kernel"}));
     }
     // A count of 0 allocates nothing and leaves pending errors alone.
+    host_log(1).clear();
     record(q, fault_kind::sycl_error, "kept");
     EXPECT_EQ((usm_ptr<float, 1>::allocate_memory(0, q)), nullptr);
+    EXPECT_TRUE(events().empty());
     q.throw_asynchronous();
     EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: kept"}));
+}
+
+// A device query that fails is no "insufficient" answer: the exception leaves the probe (the
+// frame reports it) and the flag stays down.
+TEST_F(ProbeTest, FailingDeviceQueryLeavesTheProbe) {
+    sycl::queue q = gpu_queue();
+    hostsycl::control::set_query_fault(1, {.kind = fault_kind::sycl_error, .text = "type unknown"}, "device_type");
+    EXPECT_THROW(is_memory_sufficient(q, MiB), sycl::exception);
+    EXPECT_FALSE(memory_probe_active);
+    EXPECT_TRUE(events().empty());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Per-cell arithmetic of thermal shaping: gradient measures, one shaping step, the blend.
+#include "float_bits.hpp"
 #include "thermal/shaper_cell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,14 +50,14 @@ TEST(ShaperGradient, RampGivesScharrSlopeAndSideDrop) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) p.at(y, x) = static_cast<float>(x);
     const Measures inner = measure(p, 2, 2, 2.0f);
-    EXPECT_FLOAT_EQ(inner.grad[0], 2.0f);
+    EXPECT_TRUE(same_bits(2.0f, inner.grad[0]));
     EXPECT_EQ(inner.grad[1], 0.0f);
-    EXPECT_FLOAT_EQ(inner.slope, 2.0f);
-    EXPECT_FLOAT_EQ(inner.drop, 2.0f);  // side drop 1 beats diagonal 0.7071 * 1, times scale 2
+    EXPECT_TRUE(same_bits(2.0f, inner.slope));
+    EXPECT_TRUE(same_bits(2.0f, inner.drop));  // side drop 1 beats diagonal 0.7071 * 1, times scale 2
     EXPECT_NEAR(inner.curvature, 0.0f, 1e-6f);
     // Left edge: W repeats C, NW repeats N, SW repeats S, so the difference halves.
     const Measures edge = measure(p, 0, 2, 2.0f);
-    EXPECT_FLOAT_EQ(edge.grad[0], 1.0f);
+    EXPECT_TRUE(same_bits(1.0f, edge.grad[0]));
     EXPECT_EQ(edge.drop, 0.0f);  // no neighbour lies lower
 }
 
@@ -64,8 +66,8 @@ TEST(ShaperGradient, DiagonalDropsWeighSeventyOneHundredths) {
     p.at(1, 1) = 1.0f;
     p.at(0, 1) = p.at(1, 0) = p.at(1, 2) = p.at(2, 1) = 0.5f;  // sides drop by 0.5, diagonals by 1
     const Measures m = measure(p, 1, 1, 1.0f);
-    EXPECT_FLOAT_EQ(m.drop, 0.7071f);
-    EXPECT_FLOAT_EQ(m.curvature, 1.0f - (0.14644662f * 2.0f));
+    EXPECT_TRUE(same_bits(0.7071f, m.drop));
+    EXPECT_TRUE(same_bits(1.0f - (0.14644662f * 2.0f), m.curvature));
 }
 
 TEST(ShaperGradient, CurvatureIsCentreAgainstWeightedNeighbourMean) {
@@ -86,7 +88,7 @@ TEST(ShaperStep, PeakIsLoweredNeverBelowItsDrop) {
     const float k = 1.0f, ik = 1.0f;
     const float shaped = shape_cell<false>(p.cells.data(), 1, 1, p.extent(), k, 1.0f, 1000.0f, 0.0f, ik);
     Measures m = measure(p, 1, 1, k);
-    EXPECT_FLOAT_EQ(shaped, 100.0f - m.drop);
+    EXPECT_TRUE(same_bits(100.0f - m.drop, shaped));
     EXPECT_LT(shaped, 100.0f);
 }
 
@@ -94,8 +96,8 @@ TEST(ShaperStep, SinkIsRaisedWhateverStrengthOrMask) {
     Patch p(3, 3, 1.0f);
     p.at(1, 1) = 0.0f;  // below all eight neighbours: drop = max(0.7071 * -1, -1) = -0.7071
     const float raised = 0.7071f;
-    EXPECT_FLOAT_EQ(shape_cell<false>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 0.0f, 0.0f, 1.0f), raised);
-    EXPECT_FLOAT_EQ(shape_cell<true>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), raised);
+    EXPECT_TRUE(same_bits(raised, shape_cell<false>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(same_bits(raised, shape_cell<true>(p.cells.data(), 1, 1, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f)));
     // A neighbour of the sink with mask 0 stays where it is.
     EXPECT_EQ(shape_cell<true>(p.cells.data(), 1, 0, p.extent(), 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), 1.0f);
 }
@@ -116,6 +118,67 @@ TEST(ShaperBlend, ZeroKeepsInputOneKeepsShaped) {
     EXPECT_EQ(blend_cell(5.0f, 2.0f, 1.0f, false), 5.0f);
     EXPECT_EQ(blend_cell(-5.0f, 2.0f, 1.0f, true), 5.0f);
     EXPECT_EQ(blend_cell(-5.0f, 1.0f, 0.5f, true), 3.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The arithmetic bit for bit: every expected value below is written out in the documented order
+// of operations, with each fused multiply-add as std::fma, on irregular values where every
+// rounding shows.
+
+Patch irregular_patch() {
+    static const float values[20] = {0.413f, 1.927f, 0.218f, 2.761f, 1.034f, 2.113f, 0.579f, 1.381f, 0.047f, 2.659f,
+                                     1.503f, 0.891f, 3.137f, 0.662f, 1.249f, 0.336f, 2.478f, 1.117f, 1.893f, 0.725f};
+    Patch p(5, 4);
+    p.cells.assign(values, values + 20);
+    return p;
+}
+
+TEST(ShaperBits, GradientMeasuresAndShapingStep) {
+    Patch p = irregular_patch();
+    const float scale = 1.37f, g = 1.5f, strength = 1.21f, mask = 0.64f, ik = 1.0f / scale;
+    const int cells[][2] = {{2, 1}, {3, 2}, {0, 0}, {4, 3}, {4, 1}};  // (x, y): interior, border and corner cells
+    bool fusing_shown = false;  // whether splitting the final fused step would show on some cell
+    for (const auto& xy : cells) {
+        const int x = xy[0], y = xy[1];
+        SCOPED_TRACE(::testing::Message() << "cell (" << y << ", " << x << ")");
+        const int xm = x > 0 ? x - 1 : 0, xp = std::min(x + 1, p.width - 1);
+        const int ym = y > 0 ? y - 1 : 0, yp = std::min(y + 1, p.height - 1);
+        const float nw = p.at(ym, xm), n = p.at(ym, x), ne = p.at(ym, xp);
+        const float w = p.at(y, xm), c = p.at(y, x), e = p.at(y, xp);
+        const float sw = p.at(yp, xm), s = p.at(yp, x), se = p.at(yp, xp);
+        const float gx = (3.0f * ((ne + se) - (nw + sw)) + 10.0f * (e - w)) * (scale / 32.0f);
+        const float gy = (3.0f * ((sw + se) - (nw + ne)) + 10.0f * (s - n)) * (scale / 32.0f);
+        const float slope = std::sqrt(gx * gx + gy * gy);
+        const float curvature = (c - (0.14644662f * (n + w + s + e) + 0.10355339f * (nw + ne + sw + se))) * scale;
+        const float drop = std::max(0.7071f * std::max({c - nw, c - ne, c - sw, c - se}),
+                                    std::max({c - n, c - w, c - e, c - s})) *
+                           scale;
+        const Measures m = measure(p, x, y, scale);
+        EXPECT_TRUE(same_bits(gx, m.grad[0]));
+        EXPECT_TRUE(same_bits(gy, m.grad[1]));
+        EXPECT_TRUE(same_bits(slope, m.slope));
+        EXPECT_TRUE(same_bits(curvature, m.curvature));
+        EXPECT_TRUE(same_bits(drop, m.drop));
+
+        const float falloff = slope > 0.0f ? 1.0f - 1.0f / (1.0f + std::pow(0.1f * slope, 0.7071f)) : 0.0f;
+        const float change = falloff * std::min(-(g * curvature + slope), 0.0f) * strength;
+        fusing_shown = fusing_shown || fusing_shows(std::max(change, -drop), ik, c);
+        EXPECT_TRUE(same_bits(std::fma(std::max(change, -drop), ik, c),
+                              shape_cell<false>(p.cells.data(), x, y, p.extent(), scale, g, strength, 0.0f, ik)));
+        EXPECT_TRUE(same_bits(std::fma(std::max(change * mask, -drop), ik, c),
+                              shape_cell<true>(p.cells.data(), x, y, p.extent(), scale, g, strength, mask, ik)));
+    }
+    EXPECT_TRUE(fusing_shown);
+}
+
+TEST(ShaperBits, RebuildAndBlendAreSingleFusedSteps) {
+    const float sum = 27.318f, detail = -0.4137f, detail_scale = 1.173f;
+    EXPECT_TRUE(same_bits(std::fma(sum, 0.0625f, detail_scale * detail), rebuild_cell(sum, detail, detail_scale)));
+    // The doubling sum times 1/16 is exact, so fusing does not show in the rebuild; it does in the blend.
+    const float shaped = 3.9173f, input = 1.2281f, blend = 0.6719f;
+    ASSERT_TRUE(fusing_shows(shaped - input, blend, input));
+    EXPECT_TRUE(same_bits(std::fma(shaped - input, blend, input), blend_cell(shaped, input, blend, false)));
+    EXPECT_TRUE(same_bits(std::fma(shaped - input, blend, input), blend_cell(-shaped, input, blend, true)));
 }
 
 }  // namespace

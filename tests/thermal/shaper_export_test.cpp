@@ -1,6 +1,8 @@
 // ThermalShaper_Process through the real shared library, as a host calls it.
 #include "shaper_library.hpp"
 
+#include "kernel_faults.hpp"
+
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_plan.hpp"
 #include "thermal/shaper_reference.hpp"
@@ -107,6 +109,55 @@ TEST_F(ShaperExport, RefusesBadCallsWithoutAnyCallback) {
         EXPECT_EQ(recorded(), Strings{});
     }
     EXPECT_EQ(heights, std::vector<float>(16, 1.0f));
+}
+
+// Pass counts made from inputs that are not finite, or that are not numbers themselves, would
+// silently shape nothing: refused like a bad grid, with no callback.
+TEST_F(ShaperExport, RefusesCountsFromNonFiniteInputs) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float level_scale, height_scale, strength;
+        ExportStatus status;
+    };
+    const Case cases[] = {
+        {"infinite level scale", inf, 1.0f, 0.5f, ORVO_STATUS_FAILURE},
+        {"NaN level scale", nan, 1.0f, 0.5f, ORVO_STATUS_FAILURE},
+        {"infinite height scale", 0.25f, inf, 0.5f, ORVO_STATUS_FAILURE},
+        {"height scale 0: infinite argument, NaN fraction", 0.25f, 0.0f, 0.5f, ORVO_STATUS_FAILURE},
+        {"NaN strength over several levels", 0.25f, 1.0f, nan, ORVO_STATUS_FAILURE},
+        {"infinite strength over several levels", 0.25f, 1.0f, -inf, ORVO_STATUS_FAILURE},
+        // One level: its weight is 64 whatever the strength, so no count comes from it.
+        {"NaN strength on a single level", 1.0f / 64.0f, 1.0f, nan, ORVO_STATUS_OK},
+        {"several levels", 0.25f, 1.0f, 0.5f, ORVO_STATUS_OK},
+    };
+    const std::vector<float> input = terrain(64, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorded().clear();
+        ThermalShaperParameters p = parameters(64, 40);
+        p.level_scale = c.level_scale;
+        p.height_scale = c.height_scale;
+        p.strength = c.strength;
+        std::vector<float> heights = input;
+        EXPECT_EQ(run(cpu, heights, nullptr, p), c.status);
+        if (c.status == ORVO_STATUS_FAILURE) {
+            EXPECT_EQ(recorded(), Strings{});
+            EXPECT_EQ(heights, input);
+        }
+    }
+}
+
+TEST_F(ShaperExport, FailingKernelsAreReportedOrHarmless) {
+    // 64 x 64 with a few levels: the failing kernel is followed by device allocations, which
+    // must not swallow its error.
+    test_host::expect_kernel_faults_handled([](QueueHandle queue, const HostCallbacks* callbacks) {
+        ThermalShaperParameters p = parameters(64, 64);
+        p.level_scale = 0.25f;
+        std::vector<float> heights = terrain(64, 64);
+        return library().process(queue, heights.data(), nullptr, &p, callbacks);
+    });
 }
 
 TEST_F(ShaperExport, AnnouncesBudgetFromEstimateAndReportsProgressOnce) {

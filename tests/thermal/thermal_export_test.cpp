@@ -1,6 +1,8 @@
 // ThermalSimulation through the real shared library, as a host calls it.
 #include "thermal_library.hpp"
 
+#include "kernel_faults.hpp"
+
 #include "thermal/thermal_reference.hpp"
 
 #include <hostsycl/control.hpp>
@@ -311,6 +313,77 @@ TEST_F(ThermalExport, RefusesMissingPointersWithoutAnyCallback) {
     EXPECT_EQ(library().simulate(queue, h.data(), l.data(), w.data(), nullptr, nullptr, &empty, &callbacks),
               ORVO_STATUS_FAILURE);
     EXPECT_TRUE(recorded().empty());
+}
+
+// Requests whose iteration counts are not numbers or do not fit 32 bits would run for hours
+// (or never end) before their first cancel poll: refused like a bad grid, with no callback.
+TEST_F(ThermalExport, RefusesUnboundedIterationCounts) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float amount, feature_size, world_size;
+    };
+    const Case cases[] = {
+        {"infinite amount", inf, 8.0f, 16.0f},
+        {"largest float amount", std::numeric_limits<float>::max(), 8.0f, 16.0f},
+        {"amount 1e30", 1e30f, 8.0f, 16.0f},
+        {"count just beyond 32 bits", 1e6f, 8.0f, 16.0f},  // 2,560,000,000 iterations
+        {"NaN amount", nan, 8.0f, 16.0f},
+        {"negative infinite amount", -inf, 8.0f, 16.0f},
+        {"infinite feature size", 0.02f, inf, 16.0f},
+        {"NaN world size", 0.02f, 8.0f, nan},
+        {"infinite world size", 0.02f, 8.0f, inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThermalParameters p = pyramid_parameters(16, 12);
+        p.amount = c.amount;
+        p.feature_size = c.feature_size;
+        p.world_size = c.world_size;
+        const std::vector<float> input = terrain(16, 12);
+        const Result r = run(p, input);
+        EXPECT_EQ(r.status, ORVO_STATUS_FAILURE);
+        EXPECT_EQ(recorded(), std::vector<std::string>{});
+        EXPECT_EQ(r.heights, input);
+    }
+}
+
+TEST_F(ThermalExport, FailingKernelsAreReportedOrHarmless) {
+    test_host::expect_kernel_faults_handled([](QueueHandle queue, const HostCallbacks* callbacks) {
+        const ThermalParameters p = pyramid_parameters(16, 12);
+        std::vector<float> h = terrain(16, 12), l(h.size()), w(h.size());
+        return library().simulate(queue, h.data(), l.data(), w.data(), nullptr, nullptr, &p, callbacks);
+    });
+}
+
+// A device whose queries fail: the probe's type query and the budget's name query are errors
+// like any other, reported to the caller with placeholders for the texts that cannot be had.
+TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
+    namespace control = hostsycl::control;
+    struct Case {
+        const char* query;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"device_type", "error Runtime error on device NVIDIA GeForce RTX 3080 (CUDA): query refused"},
+        {"name", "error Runtime error on device Unknown (CUDA): query refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+        const sycl::device device = sycl::device::get_devices(sycl::info::device_type::gpu).at(0);
+        sycl::queue q(device, sycl::property_list{sycl::property::queue::in_order{}});
+        control::set_query_fault(1, {control::fault_kind::sycl_error, "query refused"}, c.query);
+        recorded().clear();
+        const ThermalParameters p = pyramid_parameters(16, 12);
+        std::vector<float> h = terrain(16, 12), l(h.size()), w(h.size());
+        const HostCallbacks callbacks = thermal_test::recording_callbacks();
+        EXPECT_EQ(library().simulate(&q, h.data(), l.data(), w.data(), nullptr, nullptr, &p, &callbacks),
+                  ORVO_STATUS_FAILURE);
+        EXPECT_EQ(recorded(), std::vector<std::string>{c.message});
+        control::reset();
+    }
 }
 
 // 4096 x 4096 needs 1,140,850,688 bytes (+ 256 MiB margin): more than a 1 GiB device holds.

@@ -114,6 +114,30 @@ TEST(ThermalSchedule, DepthStopsWhereALevelCannotBeHalved) {
     }
 }
 
+// Beyond the host inputs that the export tests refuse: the work of a level (cells times count)
+// must fit 64 bits, and the grid-capped depth of a world_size of 0 stays acceptable.
+TEST(ThermalSchedule, BoundedRequests) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float feature_size, world_size, amount;
+        bool bounded;
+    };
+    const Case cases[] = {
+        {"ordinary", 1024, 1024, 8.0f, 8.0f, 1.0f, true},
+        {"world_size 0", 16, 16, 1.0f, 0.0f, 1.0f, true},
+        {"2^30 x 2^30 cells, one level of some 1000 iterations", 1 << 30, 1 << 30, 1e-9f, 1.0f, 1.0f, false},
+        {"2^30 x 2^30 cells, no iterations", 1 << 30, 1 << 30, 1e-9f, 1.0f, 0.0f, true},
+        {"count of 2^31 - 128, the last float below 2^31", 4, 4, 0.0f, 1.0f, 2147483520.0f / 2560.0f, true},
+        {"count of 2^31", 4, 4, 0.0f, 1.0f, 2147483648.0f / 2560.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thermal::requests_bounded(make_parameters(c.width, c.height, c.feature_size, c.world_size, c.amount)),
+                  c.bounded);
+    }
+}
+
 TEST(ThermalSchedule, WindowIterationsOnlyNearTheEndOfTheFinestLevel) {
     const auto windows = [](float n, int index, bool finest) {
         std::vector<int> w;
