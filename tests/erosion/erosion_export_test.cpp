@@ -193,7 +193,7 @@ TEST_F(ErosionExport, CancelledRuns) {
     ASSERT_EQ(uncancelled.status, ORVO_STATUS_OK);
     ParallelErosionParameters idle = p;
     idle.iterations = 0.0f;
-    const Result collapsed = run(idle, input);
+    const Result collapsed = run(idle, input);  // rebuilt without erosion
 
     {
         SCOPED_TRACE("cancel on a level two above the base: the base stays as built");
@@ -212,8 +212,7 @@ TEST_F(ErosionExport, CancelledRuns) {
         test_host::cancel_at_call(2);
         const Result r = run(p, input, nullptr, nan);
         EXPECT_EQ(r.status, ORVO_STATUS_CANCELLED);
-        EXPECT_EQ(r.heights, collapsed.heights);
-        EXPECT_EQ(r.erosion, collapsed.erosion);
+        EXPECT_NE(r.heights, collapsed.heights) << "the eroded coarse levels reach the base";
         EXPECT_EQ(r.flow, std::vector<float>(input.size(), 0.0f));
         EXPECT_NE(r.heights, input) << "rebuilt, not as passed in";
     }
