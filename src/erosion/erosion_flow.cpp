@@ -14,6 +14,22 @@ sycl::nd_range<1> particle_range(sycl::range<1> count) {
     return {sycl::range<1>((count[0] + 3) & ~std::size_t{3}), sycl::range<1>(group_size)};
 }
 
+// Runs `work` on the local copy of the particle listed at the item's global index (items past
+// `count` do nothing) and writes the copy back. A slot beyond the particles only comes from a
+// list its kernel never wrote, and is skipped.
+template <class Records, class Listed, class Local, class Work>
+inline void on_listed_particle(const sycl::nd_item<1>& item, std::size_t count, std::size_t slots,
+                               const Records& records, const Listed& listed, const Local& local, const Work& work) {
+    const std::size_t g = item.get_global_id(0);
+    if (g >= count) return;
+    const unsigned s = listed[g];
+    if (s >= slots) return;
+    Particle& p = local[item.get_local_id(0)];
+    p = records[s];
+    work(p, s);
+    records[s] = p;
+}
+
 }  // namespace
 
 void ParallelErosion::flow(sycl::buffer<Particle, 1>& particles, sycl::buffer<unsigned, 1>& indices,
@@ -33,23 +49,19 @@ void ParallelErosion::flow(sycl::buffer<Particle, 1>& particles, sycl::buffer<un
         const std::size_t n = count[0];
         const std::size_t slots = particles.size();
         cgh.parallel_for(particle_range(count), [=](sycl::nd_item<1> item) {
-            const std::size_t g = item.get_global_id(0);
-            if (g >= n) return;
-            const unsigned s = listed[g];
-            if (s >= slots) return;  // only a list its kernel never wrote holds such a slot
-            Particle& p = local[item.get_local_id(0)];
-            p = records[s];
-            const bool goes_on = walk(
-                p, grid, w, h,
-                [&](int row, int column) {
-                    add_atomic(visits, sycl::id<2>(static_cast<std::size_t>(row), static_cast<std::size_t>(column)), 1.0f);
-                },
-                [&](unsigned i) { return table[i]; });
-            if (goes_on) {
-                const unsigned slot = add_atomic(next_count, sycl::id<1>(0), 1u);
-                if (slot < slots) next[slot] = s;
-            }
-            records[s] = p;
+            on_listed_particle(item, n, slots, records, listed, local, [&](Particle& p, unsigned s) {
+                const bool goes_on = walk(
+                    p, grid, w, h,
+                    [&](int row, int column) {
+                        add_atomic(visits, sycl::id<2>(static_cast<std::size_t>(row), static_cast<std::size_t>(column)),
+                                   1.0f);
+                    },
+                    [&](unsigned i) { return table[i]; });
+                if (goes_on) {
+                    const unsigned slot = add_atomic(next_count, sycl::id<1>(0), 1u);
+                    if (slot < slots) next[slot] = s;
+                }
+            });
         });
     });
 }
@@ -70,24 +82,15 @@ void ParallelErosion::render_flow(sycl::buffer<Particle, 1>& particles, sycl::bu
         const std::size_t slots = particles.size();
         const std::size_t rows = heights.get_range()[0], columns = heights.get_range()[1];
         cgh.parallel_for(particle_range(count), [=](sycl::nd_item<1> item) {
-            const std::size_t g = item.get_global_id(0);
-            if (g >= n) return;
-            const unsigned s = listed[g];
-            if (s >= slots) return;
-            Particle& p = local[item.get_local_id(0)];
-            p = records[s];
-            render_trail(p, settings, [&](int row, int column, std::int64_t sum, int weight) {
-                // A record its walk never wrote can point anywhere.
-                if (static_cast<std::size_t>(row) >= rows || static_cast<std::size_t>(column) >= columns) return;
-                const sycl::id<2> cell_id(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
-                sycl::atomic_ref<std::int64_t, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                                 sycl::access::address_space::global_space>(sums[cell_id])
-                    .fetch_add(sum);
-                sycl::atomic_ref<int, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                                 sycl::access::address_space::global_space>(weights[cell_id])
-                    .fetch_add(weight);
+            on_listed_particle(item, n, slots, records, listed, local, [&](Particle& p, unsigned) {
+                render_trail(p, settings, [&](int row, int column, std::int64_t sum, int weight) {
+                    // A record its walk never wrote can point anywhere.
+                    if (static_cast<std::size_t>(row) >= rows || static_cast<std::size_t>(column) >= columns) return;
+                    const sycl::id<2> cell_id(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+                    fetch_add(sums[cell_id], sum);
+                    fetch_add(weights[cell_id], weight);
+                });
             });
-            records[s] = p;
         });
     });
     queue_copy.submit([&](sycl::handler& cgh) {

@@ -60,17 +60,19 @@ public:
     // Atomic additions of the kernels; both return the previous value.
     template <class Grid>
     static float add_atomic(const Grid& grid, sycl::id<2> cell, float value) {
-        sycl::atomic_ref<float, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                         sycl::access::address_space::global_space>
-            ref(grid[cell]);
-        return ref.fetch_add(value);
+        return fetch_add(grid[cell], value);
     }
     template <class List>
     static unsigned add_atomic(const List& list, sycl::id<1> index, unsigned value) {
-        sycl::atomic_ref<unsigned, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                         sycl::access::address_space::global_space>
-            ref(list[index]);
-        return ref.fetch_add(value);
+        return fetch_add(list[index], value);
+    }
+
+    // A relaxed device-wide atomic addition to a value in global memory.
+    template <class T>
+    static T fetch_add(T& object, T value) {
+        return sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                                sycl::access::address_space::global_space>(object)
+            .fetch_add(value);
     }
 
     sycl::range<2> grid_size;
