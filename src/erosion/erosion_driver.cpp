@@ -2,6 +2,7 @@
 // from the coarsest down and folded into its finer neighbour, and the final flow scaling.
 #include "erosion/erosion_schedule.hpp"
 #include "erosion/parallel_erosion.hpp"
+#include "erosion/spawn.hpp"
 #include "resampling/pyramid.hpp"
 
 #include <memory>
@@ -66,10 +67,80 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
         });
     });
 
+    const int slots = batch_size(level->range[0], level->range[1]);
+    const sycl::range<1> slot_range(static_cast<std::size_t>(slots));
+    sycl::buffer<Particle, 1> particles(slot_range);
+    sycl::buffer<unsigned, 1> indices(slot_range);
+    sycl::buffer<unsigned, 1> survivors(slot_range);
+    sycl::buffer<unsigned, 1> survivor_count{sycl::range<1>(1)};
+    const auto set_survivor_count = [&](unsigned value) {
+        sycl::host_accessor count_access(survivor_count);
+        count_access[0] = value;
+    };
+    const auto take_survivor_count = [&] {
+        sycl::host_accessor count_access(survivor_count);
+        const unsigned value = count_access[0];
+        count_access[0] = 0;
+        // A count beyond the slots comes only from kernels that did not run as written.
+        return sycl::min(value, static_cast<unsigned>(slots));
+    };
+
+    const std::uint32_t seed = params.seed;
+    const int w = static_cast<int>(level->range[1]);
+    const int h = static_cast<int>(level->range[0]);
+    std::uint32_t spawn_offset = 0;
     // Each iteration ends in a progress step of the level's cell count, where a cancel of the
     // host is noticed; a level that starts cancelled runs none.
     for (int i = 0; i < n && !cancelled; ++i) {
+        unsigned count = static_cast<unsigned>(slots);
+        if (has_layer) {
+            set_survivor_count(0);
+            queue_copy.submit([&](sycl::handler& cgh) {
+                sycl::accessor records(particles, cgh, sycl::write_only);
+                sycl::accessor listed(indices, cgh, sycl::write_only);
+                sycl::accessor spawned(survivor_count, cgh, sycl::read_write);
+                sycl::accessor layer(level->layer, cgh, sycl::read_only);
+                cgh.parallel_for(slot_range, [=](sycl::id<1> id) {
+                    const std::uint32_t serial = spawn_offset + static_cast<std::uint32_t>(id[0]);
+                    const Particle p = spawned_particle(seed, serial, w, h);
+                    if (!spawn_accepted(layer, p.position, spawn_draw(seed, serial), w, h)) return;
+                    const unsigned slot = add_atomic(spawned, sycl::id<1>(0), 1u);
+                    records[slot] = p;
+                    listed[slot] = slot;
+                });
+            });
+            count = take_survivor_count();
+        } else {
+            queue_copy.submit([&](sycl::handler& cgh) {
+                sycl::accessor records(particles, cgh, sycl::write_only, sycl::no_init);
+                sycl::accessor listed(indices, cgh, sycl::write_only, sycl::no_init);
+                cgh.parallel_for(slot_range, [=](sycl::id<1> id) {
+                    const std::uint32_t slot = static_cast<std::uint32_t>(id[0]);
+                    records[id] = spawned_particle(seed, spawn_offset + slot, w, h);
+                    listed[id] = slot;
+                });
+            });
+        }
+        set_survivor_count(0);
+        while (count != 0) {
+            flow(particles, indices, survivors, survivor_count, sycl::range<1>(count), level->heights, level->flow_map);
+            render_flow(particles, indices, sycl::range<1>(count), level->heights, level->weight_counts,
+                        level->change_sums, level->erosion_map, level->deposition_map);
+            std::swap(indices, survivors);
+            count = take_survivor_count();
+        }
+        if (params.shaping_strength > 0.0f) {
+            if (has_layer) {
+                shape<true>(level->heights, level->flow_map, level->shape_delta, level->shape_mask,
+                            level->shape_mask_next, level->erosion_map);
+                std::swap(level->shape_mask, level->shape_mask_next);
+            } else {
+                shape<false>(level->heights, level->flow_map, level->shape_delta, level->shape_mask,
+                             level->shape_mask_next, level->erosion_map);
+            }
+        }
         if (progress.add(static_cast<double>(cells))) break;
+        spawn_offset += static_cast<std::uint32_t>(slots);
     }
 }
 

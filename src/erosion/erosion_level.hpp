@@ -6,12 +6,15 @@
 
 #include <sycl/sycl.hpp>
 
+#include <cstdint>
+
 namespace parallel_erosion {
 
 class LaplacianLevel {
 public:
     using grid = sycl::buffer<float, 2>;
     using int_grid = sycl::buffer<int, 2>;
+    using sum_grid = sycl::buffer<std::int64_t, 2>;
 
     // The base level over the host's grids (shared handles): heights, the three outputs, the
     // optional layer (one cell when absent) and the erosion object's two mask grids (one cell
@@ -41,7 +44,7 @@ public:
     grid deposition_map;
     grid erosion_map;
     grid detail;
-    int_grid change_sums;
+    sum_grid change_sums;  // fixed-point change sums of a pass, 64-bit so that no cell overflows
     int_grid weight_counts;
     grid layer;
     grid shape_mask;

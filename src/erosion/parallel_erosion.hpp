@@ -4,6 +4,7 @@
 
 #include "erosion/erosion_level.hpp"
 #include "erosion/erosion_parameters.hpp"
+#include "erosion/particle.hpp"
 #include "runtime/simulation_base.hpp"
 
 #include <orvo/common.h>
@@ -34,6 +35,45 @@ public:
     // `count` unit directions (cos θ, sin θ), θ = (1 / count) x (i x 2π) in single precision,
     // shuffled with the seed (taken as unsigned, 0 included) and uploaded to a new buffer.
     static sycl::buffer<sycl::float2, 1> create_random_directions(unsigned count, int seed, sycl::queue q);
+
+    // One flow step of the listed particles (the first `count` slots of `indices`): each walks,
+    // counts its trail points into `flow_map` and, when it goes on, appends its slot to
+    // `survivors` through `survivor_count`. Submitted, not waited for.
+    void flow(sycl::buffer<Particle, 1>& particles, sycl::buffer<unsigned, 1>& indices,
+              sycl::buffer<unsigned, 1>& survivors, sycl::buffer<unsigned, 1>& survivor_count, sycl::range<1> count,
+              sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& flow_map);
+
+    // Erodes and deposits along the trails of the same particles, then applies each cell's mean
+    // change to the heights and the two maps and clears the sums. Submitted, not waited for.
+    void render_flow(sycl::buffer<Particle, 1>& particles, sycl::buffer<unsigned, 1>& indices, sycl::range<1> count,
+                     sycl::buffer<float, 2>& heights, sycl::buffer<int, 2>& weight_counts,
+                     sycl::buffer<std::int64_t, 2>& change_sums, sycl::buffer<float, 2>& erosion_map,
+                     sycl::buffer<float, 2>& deposition_map);
+
+    // Reshapes the heights once: with_mask seeds the mask from the flow grid, spreads it into
+    // `shape_mask_next` and scales the change by it. The change is added to `erosion_map`.
+    template <bool with_mask>
+    void shape(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& flow_map, sycl::buffer<float, 2>& shape_delta,
+               sycl::buffer<float, 2>& shape_mask, sycl::buffer<float, 2>& shape_mask_next,
+               sycl::buffer<float, 2>& erosion_map);
+
+    // Atomic additions of the kernels; both return the previous value.
+    template <class Grid>
+    static float add_atomic(const Grid& grid, sycl::id<2> cell, float value) {
+        return fetch_add(grid[cell], value);
+    }
+    template <class List>
+    static unsigned add_atomic(const List& list, sycl::id<1> index, unsigned value) {
+        return fetch_add(list[index], value);
+    }
+
+    // A relaxed device-wide atomic addition to a value in global memory.
+    template <class T>
+    static T fetch_add(T& object, T value) {
+        return sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                                sycl::access::address_space::global_space>(object)
+            .fetch_add(value);
+    }
 
     sycl::range<2> grid_size;
     Parameters params;

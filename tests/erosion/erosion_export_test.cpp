@@ -193,7 +193,7 @@ TEST_F(ErosionExport, CancelledRuns) {
     ASSERT_EQ(uncancelled.status, ORVO_STATUS_OK);
     ParallelErosionParameters idle = p;
     idle.iterations = 0.0f;
-    const Result collapsed = run(idle, input);
+    const Result collapsed = run(idle, input);  // rebuilt without erosion
 
     {
         SCOPED_TRACE("cancel on a level two above the base: the base stays as built");
@@ -212,8 +212,7 @@ TEST_F(ErosionExport, CancelledRuns) {
         test_host::cancel_at_call(2);
         const Result r = run(p, input, nullptr, nan);
         EXPECT_EQ(r.status, ORVO_STATUS_CANCELLED);
-        EXPECT_EQ(r.heights, collapsed.heights);
-        EXPECT_EQ(r.erosion, collapsed.erosion);
+        EXPECT_NE(r.heights, collapsed.heights) << "the eroded coarse levels reach the base";
         EXPECT_EQ(r.flow, std::vector<float>(input.size(), 0.0f));
         EXPECT_NE(r.heights, input) << "rebuilt, not as passed in";
     }
@@ -296,3 +295,66 @@ TEST(ErosionExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor)
 }
 
 }  // namespace
+
+namespace {
+
+// Every term of the erosion in use: cut, fills, shaping.
+ParallelErosionParameters eroding(int width, int height) {
+    ParallelErosionParameters p = parameters(width, height, 16.0f, 3.0f);
+    p.height_scale = 0.5f;
+    p.cut_strength = 0.3f;
+    p.shaping_strength = 0.2f;
+    p.shaping_balance = 0.6f;
+    p.level_offset = 1.0f;
+    p.deposit_slope_factor = 1.5f;
+    p.deposit_angle = 20.0f;
+    p.gentle_fill = 0.3f;
+    p.gentle_angle = 8.0f;
+    p.slope_fill = 0.4f;
+    p.slope_angle = 30.0f;
+    p.cut_blend = 0.4f;
+    return p;
+}
+
+}  // namespace
+
+// With and without a layer: flow in 0 ... 1, deposition never negative, everything finite, and
+// the same bits between runs, on 1 and 8 threads.
+TEST_F(ErosionExport, ErodingRunsAreSoundAndRepeatable) {
+    const int w = 96, h = 80;
+    const ParallelErosionParameters p = eroding(w, h);
+    std::vector<float> layer(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = (i % 7 == 0) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i % 5) * 0.3f;
+    for (float* l : {static_cast<float*>(nullptr), layer.data()}) {
+        SCOPED_TRACE(l == nullptr ? "no layer" : "layer");
+        omp_set_num_threads(1);
+        const Result one = run(p, terrain(w, h), l);
+        omp_set_num_threads(8);
+        const Result eight = run(p, terrain(w, h), l);
+        const Result again = run(p, terrain(w, h), l);
+        ASSERT_EQ(one.status, ORVO_STATUS_OK);
+        EXPECT_NE(one.heights, terrain(w, h));
+        for (std::size_t i = 0; i < one.heights.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(one.heights[i]) && std::isfinite(one.erosion[i])) << i;
+            ASSERT_TRUE(one.flow[i] >= 0.0f && one.flow[i] <= 1.0f) << i;
+            ASSERT_GE(one.deposition[i], 0.0f) << i;
+        }
+        for (const Result* other : {&eight, &again}) {
+            EXPECT_EQ(other->heights, one.heights);
+            EXPECT_EQ(other->flow, one.flow);
+            EXPECT_EQ(other->deposition, one.deposition);
+            EXPECT_EQ(other->erosion, one.erosion);
+        }
+    }
+}
+
+// A layer of zeros spawns nothing: only shaping changes the terrain, and no trail is counted.
+TEST_F(ErosionExport, LayerOfZerosSpawnsNothing) {
+    ParallelErosionParameters p = eroding(64, 64);
+    p.shaping_strength = 0.0f;
+    std::vector<float> zeros(64 * 64, 0.0f);
+    const Result r = run(p, terrain(64, 64), zeros.data());
+    ASSERT_EQ(r.status, ORVO_STATUS_OK);
+    EXPECT_EQ(r.flow, std::vector<float>(zeros.size(), 0.0f));
+    EXPECT_EQ(r.deposition, std::vector<float>(zeros.size(), 0.0f));
+}

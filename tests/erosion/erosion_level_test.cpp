@@ -89,7 +89,7 @@ TEST_F(ErosionLevel, BaseLevelClearsTheOutputsOnly) {
             EXPECT_EQ(level.finer, nullptr);
             EXPECT_EQ(level.range, r);
             EXPECT_EQ(read(level.shape_delta), std::vector<float>(35, 0.0f));
-            EXPECT_EQ(read(level.change_sums), std::vector<int>(35, 0));
+            EXPECT_EQ(read(level.change_sums), std::vector<std::int64_t>(35, 0));
             EXPECT_EQ(read(level.weight_counts), std::vector<int>(35, 0));
             if (with_layer) {
                 EXPECT_EQ(read(level.shape_mask), std::vector<float>(35, 0.0f));
