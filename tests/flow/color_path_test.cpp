@@ -120,10 +120,9 @@ TEST(ColorPath, FifthClimbEndsAShortPath) {
     for (int y = 0; y < g.rows; ++y)
         for (int x = 6; x < g.cols; ++x) g.filled[y * g.cols + x] = -6.0f;
     color_transport::trace_path<true>(call_for(g, 16.0f, 0.0f), g, 0, {2.5f, 2.5f});
-    // Moves into columns 3, 4, 5 descend; from the sample at 6.5 on the height stops falling
-    // (the sample at 5.5 already reads -5.5 -> -6 halfway), so the fifth non-descending move
-    // ends the path: seed + 3 descending + 4 climbing positions counted.
-    EXPECT_EQ(g.total_visits(), 8.0f);
+    // The samples at 3.5 ... 6.5 descend (to -6); from 7.5 on every move is level, and the
+    // fifth level move (to 11.5) ends the path: the seed, 4 descending and 4 level positions.
+    EXPECT_EQ(g.total_visits(), 9.0f);
 }
 
 TEST(ColorPath, CarryLengthZeroLaysThePreviousCellsColour) {
