@@ -2,6 +2,7 @@
 
 #include "flow/host_grids.hpp"
 #include "flow/pit_filling.hpp"
+#include "flow/seed_batches.hpp"
 #include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
 
@@ -29,6 +30,24 @@ ColorTransport::ColorTransport(sycl::queue* q, const Parameters* p, float* heigh
 void ColorTransport::process() {
     pit_filling::copy_grid(queue, heights, filled);
     fill_pits();
+    std::optional<flow_common::SeedSet> seeds =
+        flow_common::prepare_seeds(seed_mask, params.width, params.height, params.seed);
+    if (!seeds) return;
+    clear_sums();
+    const float own_weight = own_colour_weight(params.color_inertia);
+    const std::uint64_t cells = static_cast<std::uint64_t>(range[0]) * static_cast<std::uint64_t>(range[1]);
+    flow_common::run_batches(*this, seeds->count, [&](const flow_common::Batch& batch, std::int32_t quota) {
+        const float s = flow_common::full_steps(params.width, params.trace_length);
+        const float m = flow_common::short_steps(s);
+        if (batch.short_count > 0)
+            color_transport_full(seeds->seeds, batch.first, batch.short_count, m, filled, color0, color1, color2, sum0,
+                                 sum1, sum2, visits, seeds->directions, length_mask);
+        color_transport_full(seeds->seeds, batch.first + batch.short_count, batch.full_count, s, filled, color0,
+                             color1, color2, sum0, sum1, sum2, visits, seeds->directions, length_mask);
+        const float w = flow_common::batch_weight(seeds->count, static_cast<std::int32_t>(batch.short_count), quota,
+                                                  s, cells);
+        blend_batch({w, own_weight, params.blend, 9.9999997e-06f * params.raise});
+    });
 }
 
 void ColorTransport::fill_pits() { pit_filling::fill_pits<LaplacianLevel>(queue, filled, params); }

@@ -2,12 +2,15 @@
 // that the paths follow, and the per-batch sums.
 #pragma once
 
+#include "flow/color_blend.hpp"
 #include "flow/color_transport_parameters.hpp"
 #include "runtime/simulation_base.hpp"
 
 #include <orvo/common.h>
 
 #include <sycl/sycl.hpp>
+
+#include <cstdint>
 
 namespace color_transport {
 
@@ -20,11 +23,36 @@ public:
                    float* color2, float* seed_mask, float* length_mask, const HostCallbacks* callbacks,
                    HostCallbacks& file_copy);
 
-    // Copies the heights into `filled` and fills its pits.
+    // Copies the heights into `filled` and fills its pits, then traces the seeds in batches,
+    // blending the colours the paths bring into the cells they visit after each batch.
     void process();
 
     // Fills the pits of `filled` in place.
     void fill_pits();
+
+    // Traces `count` seeds from `first` on, each path at most about `steps` moves long, adding
+    // the colours it carries into the sums and its visits; the colour is picked up again at
+    // random distances. Submits one kernel and waits for none.
+    void color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
+                              float steps, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
+                              sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2,
+                              sycl::buffer<float, 2>& sum0, sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2,
+                              sycl::buffer<float, 2>& visits, sycl::buffer<sycl::float2, 1>& directions,
+                              sycl::buffer<float, 2>& length_mask);
+
+    // As color_transport_full, with paths that keep their seed cell's colour and turn through
+    // the direction table in a fixed order. Not used by process.
+    void color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, float steps,
+                         sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
+                         sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2, sycl::buffer<float, 2>& sum0,
+                         sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
+                         sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask);
+
+    // Zeroes the three sums and the visits.
+    void clear_sums();
+
+    // Blends the visited cells, raises `filled` by their visits, and clears sums and visits.
+    void blend_batch(const BlendStep& step);
 
     sycl::queue queue;
     sycl::range<2> range;

@@ -134,7 +134,13 @@ TEST_F(TransportExport, AnnouncesTheBudgetAroundTheWork) {
         HostGrids grids(c.height, c.width);
         ASSERT_EQ(c.op->call(queue, c.width, c.height, grids, false, &callbacks), ORVO_STATUS_OK);
         const std::int64_t estimate = c.op->bytes_per_cell * c.width * c.height;
-        EXPECT_EQ(recorded(), announced(std::max<std::int64_t>(estimate, 0x4000000)));
+        // Colour transport reports its batches in between.
+        const Strings expected = announced(std::max<std::int64_t>(estimate, 0x4000000));
+        ASSERT_GE(recorded().size(), 3u);
+        EXPECT_EQ(recorded()[0], expected[0]);
+        EXPECT_EQ(recorded()[1], expected[1]);
+        EXPECT_EQ(recorded().back(), expected[2]);
+        if (c.op == &flow) EXPECT_EQ(recorded(), expected);
     }
 }
 

@@ -1,0 +1,143 @@
+// One colour path: from a seed point downhill over the working heights, turning with the slope,
+// its momentum and random turns from the direction table, laying the colour it carries into
+// every cell it passes. Callable in kernels and in plain host loops alike; the grids come
+// through an access object (see PathGrids in color_transport_kernels.cpp).
+#pragma once
+
+#include "random/xorshift.hpp"
+#include "runtime/checked_int.hpp"
+
+#include <sycl/sycl.hpp>
+
+#include <cstdint>
+
+namespace color_transport {
+
+// Height and gradient (x along the columns first) of a grid of `rows` x `cols` at a position,
+// sampled bilinearly with cell centres at half-integer coordinates. `heights[r][c]` reads a cell.
+template <class Heights>
+float measure(const Heights& heights, std::int64_t rows, std::int64_t cols, sycl::float2 position,
+              sycl::float2& gradient) {
+    const float tx = position.x() - 0.5f;
+    const float ty = position.y() - 0.5f;
+    const std::int32_t ix = static_cast<std::int32_t>(tx);
+    const std::int32_t iy = static_cast<std::int32_t>(ty);
+    const std::int64_t c0 = ix > 0 ? ix : 0;
+    const std::int64_t c1 = ix + 1 < cols - 1 ? ix + 1 : cols - 1;
+    const std::int64_t r0 = iy > 0 ? iy : 0;
+    const std::int64_t r1 = iy + 1 < rows - 1 ? iy + 1 : rows - 1;
+    const float fx = tx - sycl::floor(tx);
+    const float fy = ty - sycl::floor(ty);
+    const float h00 = heights[r0][c0];
+    const float h01 = heights[r0][c1];
+    const float h10 = heights[r1][c0];
+    const float h11 = heights[r1][c1];
+    gradient = sycl::float2((h01 - h00) * (1.0f - fy) + (h11 - h10) * fy, (h10 - h00) * (1.0f - fx) + (h11 - h01) * fx);
+    return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h01) + fy * ((1.0f - fx) * h10 + fx * h11);
+}
+
+inline float length_of(sycl::float2 v) { return sycl::sqrt(v.x() * v.x() + v.y() * v.y()); }
+
+// What every path of one tracing call shares.
+struct PathCall {
+    std::int64_t rows, cols;
+    float last_x, last_y;  // cols - 1 and rows - 1 in single precision
+    float steps;
+    float carry_scale;
+    std::uint32_t seed;
+    bool straight;
+    bool has_length_mask;
+};
+
+// True when 0 <= x < cols - 1 and 0 <= y < rows - 1; NaN is never inside.
+inline bool inside(const PathCall& call, sycl::float2 p) {
+    return p.x() >= 0.0f && p.x() < call.last_x && p.y() >= 0.0f && p.y() < call.last_y;
+}
+
+// How far a path carries a picked-up colour: 0 at carry_length 0, 2 x rows at 1.
+float carry_scale(float carry_length, std::int64_t rows);
+
+// The climb limit trunc(fraction x steps), at least 4.
+inline std::int32_t climb_limit(float fraction, float steps) {
+    const std::int32_t limit = checked_int<std::int32_t>(fraction * steps);
+    return limit < 5 ? 4 : limit;
+}
+
+// True when a path that has made `moves` moves is at its length. Moves are counted exactly;
+// a NaN budget ends the path after its first move, as a budget of 1 or less does.
+inline bool at_length(std::int64_t moves, float max_travel) {
+    return !(static_cast<double>(moves) < static_cast<double>(max_travel));
+}
+
+// `grids` provides height(r, c) for the lookups of measure through `grids.heights()`,
+// colour(channel, r, c), length(r, c) and add(r, c, carried) (the three sums and one visit,
+// atomically where paths run in parallel), and `direction(j)` the shuffled table.
+//
+// Picking == true: the traced paths, which renew their colour at random distances.
+// Picking == false: paths that keep their seed cell's colour and turn through the table in a
+// fixed order.
+template <bool Picking, class Grids>
+void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+    if (!inside(call, p)) return;
+    sycl::float2 g;
+    float previous = measure(grids.heights(), call.rows, call.cols, p, g);
+    const float g_length = length_of(g);
+    if (g_length == 0.0f) return;
+
+    std::int64_t r = static_cast<std::int32_t>(p.y());
+    std::int64_t c = static_cast<std::int32_t>(p.x());
+    const std::int32_t climbs_allowed = climb_limit(Picking ? 0.2f : 0.3f, call.steps);
+    const float mask = call.has_length_mask ? grids.length(r, c) : 1.0f;
+    const float max_travel = Picking ? sycl::fma(mask, call.steps, -1.0f) : mask * call.steps;
+
+    sycl::float2 dir(-g.x() / g_length, -g.y() / g_length);
+    float carried[3] = {grids.colour(0, r, c), grids.colour(1, r, c), grids.colour(2, r, c)};
+    std::uint32_t state = 0;
+    float next_pickup = 0.0f;
+    if constexpr (Picking) {
+        state = random_helpers::xorshift32(random_helpers::xorshift32(random_helpers::nonzero_state(index + call.seed)));
+        next_pickup = call.carry_scale * random_helpers::unit_float(state);
+    }
+    std::int64_t moves = 0;
+    std::int32_t climbs = 0;
+    for (;;) {
+        r = static_cast<std::int32_t>(p.y());
+        c = static_cast<std::int32_t>(p.x());
+        grids.add(r, c, carried);
+        if constexpr (Picking) {
+            if (static_cast<double>(moves) >= static_cast<double>(next_pickup)) {
+                for (int k = 0; k < 3; ++k) carried[k] = grids.colour(k, r, c);
+                state = random_helpers::xorshift32(state);
+                next_pickup = sycl::fma(random_helpers::unit_float(state), call.carry_scale, next_pickup);
+            }
+        }
+        p += dir;
+        if (!inside(call, p)) return;
+        if constexpr (Picking) state = random_helpers::xorshift32(state);
+        const float z = measure(grids.heights(), call.rows, call.cols, p, g);
+        const float len = length_of(g);
+        if (len > 0.0f) {
+            sycl::float2 turn(0.0f, 0.0f);
+            if constexpr (Picking) {
+                if (!call.straight) turn = grids.direction(random_helpers::unit_bits(state) & 31u);
+            } else {
+                turn = grids.direction((index + static_cast<std::uint32_t>(moves) + 1u) & 31u);
+            }
+            const sycl::float2 sum((0.7f * turn.x() + 0.9f * dir.x()) - g.x() / len,
+                                   (0.7f * turn.y() + 0.9f * dir.y()) - g.y() / len);
+            const float sum_length = length_of(sum);
+            dir = sycl::float2(sum.x() / sum_length, sum.y() / sum_length);
+        }
+        ++moves;
+        if (z >= previous) ++climbs;
+        previous = z;
+        if (climbs > climbs_allowed) return;
+        if constexpr (Picking) {
+            if (at_length(moves, max_travel)) return;
+        } else {
+            if (!(static_cast<double>(moves) <= static_cast<double>(max_travel))) return;
+        }
+    }
+}
+
+}  // namespace color_transport

@@ -1,0 +1,142 @@
+// The kernels of colour transport: the two path tracers, and the clear and blend of the
+// per-batch sums.
+#include "flow/color_blend.hpp"
+#include "flow/color_path.hpp"
+#include "flow/color_transport.hpp"
+
+#include <cmath>
+
+namespace color_transport {
+
+namespace {
+
+using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
+using sum_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
+using direction_list = sycl::accessor<sycl::float2, 1, sycl::access_mode::read>;
+
+float atomic_add(float& cell, float value) {
+    sycl::atomic_ref<float, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                     sycl::access::address_space::global_space>
+        ref(cell);
+    return ref.fetch_add(value);
+}
+
+// The grids of one tracing kernel, as trace_path reads and adds to them.
+struct PathGrids {
+    read_grid filled, color0, color1, color2, length_mask;
+    sum_grid sum0, sum1, sum2, visits;
+    direction_list table;
+
+    const read_grid& heights() const { return filled; }
+    float colour(int channel, std::int64_t r, std::int64_t c) const {
+        return channel == 0 ? color0[r][c] : channel == 1 ? color1[r][c] : color2[r][c];
+    }
+    float length(std::int64_t r, std::int64_t c) const { return length_mask[r][c]; }
+    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
+    void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
+        atomic_add(sum0[r][c], carried[0]);
+        atomic_add(sum1[r][c], carried[1]);
+        atomic_add(sum2[r][c], carried[2]);
+        atomic_add(visits[r][c], 1.0f);
+    }
+};
+
+template <bool Picking>
+void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
+                  std::uint32_t count, float steps, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
+                  sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2, sycl::buffer<float, 2>& sum0,
+                  sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
+                  sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask) {
+    const sycl::range<2> range = heights.get_range();
+    PathCall call{};
+    call.rows = static_cast<std::int64_t>(range[0]);
+    call.cols = static_cast<std::int64_t>(range[1]);
+    call.last_x = static_cast<float>(range[1]) - 1.0f;
+    call.last_y = static_cast<float>(range[0]) - 1.0f;
+    call.steps = steps;
+    call.carry_scale = carry_scale(object.params.carry_length, call.rows);
+    call.seed = object.params.seed;
+    call.straight = object.params.straight_paths != 0;
+    call.has_length_mask = length_mask.get_range().size() != 1;
+    object.queue.submit([&](sycl::handler& cgh) {
+        sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+        PathGrids grids{read_grid(heights, cgh),     read_grid(color0, cgh),  read_grid(color1, cgh),
+                        read_grid(color2, cgh),      read_grid(length_mask, cgh), sum_grid(sum0, cgh),
+                        sum_grid(sum1, cgh),         sum_grid(sum2, cgh),     sum_grid(visits, cgh),
+                        direction_list(directions, cgh)};
+        cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+            const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+            PathGrids local = grids;
+            trace_path<Picking>(call, local, index, seed_points[index]);
+        });
+    });
+}
+
+}  // namespace
+
+float carry_scale(float carry_length, std::int64_t rows) {
+    const float h = static_cast<float>(rows);
+    const float over = carry_length - 0.95f;
+    const float quadratic = carry_length < 0.95f ? 0.0f : ((over * over) * 400.0f) * h;
+    return std::fma(h * 0.006783655f, std::exp(5.0f * carry_length) - 1.0f, quadratic);
+}
+
+void ColorTransport::color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
+                                          std::uint32_t count, float steps, sycl::buffer<float, 2>& heights_,
+                                          sycl::buffer<float, 2>& color0_, sycl::buffer<float, 2>& color1_,
+                                          sycl::buffer<float, 2>& color2_, sycl::buffer<float, 2>& sum0_,
+                                          sycl::buffer<float, 2>& sum1_, sycl::buffer<float, 2>& sum2_,
+                                          sycl::buffer<float, 2>& visits_, sycl::buffer<sycl::float2, 1>& directions,
+                                          sycl::buffer<float, 2>& length_mask_) {
+    submit_paths<true>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
+                       visits_, directions, length_mask_);
+}
+
+void ColorTransport::color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
+                                     float steps, sycl::buffer<float, 2>& heights_, sycl::buffer<float, 2>& color0_,
+                                     sycl::buffer<float, 2>& color1_, sycl::buffer<float, 2>& color2_,
+                                     sycl::buffer<float, 2>& sum0_, sycl::buffer<float, 2>& sum1_,
+                                     sycl::buffer<float, 2>& sum2_, sycl::buffer<float, 2>& visits_,
+                                     sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask_) {
+    submit_paths<false>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
+                        visits_, directions, length_mask_);
+}
+
+void ColorTransport::clear_sums() {
+    queue.submit([&](sycl::handler& cgh) {
+        sycl::accessor s0(sum0, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor s1(sum1, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor s2(sum2, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor v(visits, cgh, sycl::write_only, sycl::no_init);
+        cgh.parallel_for(range, [=](sycl::item<2> item) {
+            s0[item] = 0.0f;
+            s1[item] = 0.0f;
+            s2[item] = 0.0f;
+            v[item] = 0.0f;
+        });
+    });
+}
+
+void ColorTransport::blend_batch(const BlendStep& step) {
+    queue.submit([&](sycl::handler& cgh) {
+        sycl::accessor c0(color0, cgh, sycl::read_write);
+        sycl::accessor c1(color1, cgh, sycl::read_write);
+        sycl::accessor c2(color2, cgh, sycl::read_write);
+        sycl::accessor s0(sum0, cgh, sycl::read_write);
+        sycl::accessor s1(sum1, cgh, sycl::read_write);
+        sycl::accessor s2(sum2, cgh, sycl::read_write);
+        sycl::accessor v(visits, cgh, sycl::read_write);
+        sycl::accessor h(filled, cgh, sycl::read_write);
+        cgh.parallel_for(range, [=](sycl::item<2> item) {
+            const float sums[3] = {s0[item], s1[item], s2[item]};
+            float* colours[3] = {&c0[item], &c1[item], &c2[item]};
+            blend_cell(step, v[item], sums, colours, h[item]);
+            v[item] = 0.0f;
+            s0[item] = 0.0f;
+            s1[item] = 0.0f;
+            s2[item] = 0.0f;
+        });
+    });
+}
+
+}  // namespace color_transport

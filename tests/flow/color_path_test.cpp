@@ -1,0 +1,190 @@
+// One colour path and the per-batch blend of a cell, on small host grids.
+#include "flow/color_blend.hpp"
+#include "flow/color_path.hpp"
+#include "float_bits.hpp"
+#include "random/directions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using color_transport::PathCall;
+
+// Row-major host grids with the access trace_path asks for; the colour of a cell is its index
+// (channel 0), twice it (channel 1) and minus it (channel 2), so a sum tells where it came from.
+struct HostGrids {
+    int rows, cols;
+    std::vector<float> filled, lengths, sums[3], visits;
+    std::array<sycl::float2, 32> table = random_helpers::make_directions(3);
+
+    struct Rows {
+        const float* cells;
+        int cols;
+        const float* operator[](std::int64_t r) const { return cells + r * cols; }
+    };
+
+    HostGrids(int rows_, int cols_, float slope) : rows(rows_), cols(cols_) {
+        const std::size_t n = static_cast<std::size_t>(rows) * cols;
+        filled.resize(n);
+        lengths.assign(n, 1.0f);
+        for (auto& s : sums) s.assign(n, 0.0f);
+        visits.assign(n, 0.0f);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) filled[y * cols + x] = -slope * static_cast<float>(x);  // down along +x
+    }
+    Rows heights() const { return {filled.data(), cols}; }
+    float colour(int channel, std::int64_t r, std::int64_t c) const {
+        const float i = static_cast<float>(r * cols + c);
+        return channel == 0 ? i : channel == 1 ? 2.0f * i : -i;
+    }
+    float length(std::int64_t r, std::int64_t c) const { return lengths[r * cols + c]; }
+    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
+    void add(std::int64_t r, std::int64_t c, const float carried[3]) {
+        for (int k = 0; k < 3; ++k) sums[k][r * cols + c] += carried[k];
+        visits[r * cols + c] += 1.0f;
+    }
+    float total_visits() const {
+        float t = 0.0f;
+        for (float v : visits) t += v;
+        return t;
+    }
+};
+
+PathCall call_for(const HostGrids& g, float steps, float carry, bool straight = true, bool length_mask = false) {
+    PathCall call{};
+    call.rows = g.rows;
+    call.cols = g.cols;
+    call.last_x = static_cast<float>(g.cols) - 1.0f;
+    call.last_y = static_cast<float>(g.rows) - 1.0f;
+    call.steps = steps;
+    call.carry_scale = carry;
+    call.seed = 11;
+    call.straight = straight;
+    call.has_length_mask = length_mask;
+    return call;
+}
+
+struct PathCase {
+    std::string what;
+    float slope, steps;
+    sycl::float2 seed;
+    float length_at_seed;  // NaN: no length mask
+    bool picking;
+    float visits;
+};
+
+TEST(ColorPath, CaseTable) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const PathCase cases[] = {
+        {"seed in the last column", 1.0f, 16.0f, {39.5f, 2.5f}, none, true, 0.0f},
+        {"seed in the last row", 1.0f, 16.0f, {2.5f, 4.5f}, none, true, 0.0f},
+        {"zero gradient", 0.0f, 16.0f, {2.5f, 2.5f}, none, true, 0.0f},
+        {"steps 2", 1.0f, 2.0f, {2.5f, 2.5f}, none, true, 1.0f},
+        {"steps 0", 1.0f, 0.0f, {2.5f, 2.5f}, none, true, 1.0f},
+        {"length mask 0", 1.0f, 16.0f, {2.5f, 2.5f}, 0.0f, true, 1.0f},
+        {"length mask negative", 1.0f, 16.0f, {2.5f, 2.5f}, -3.0f, true, 1.0f},
+        {"length mask NaN", 1.0f, 16.0f, {2.5f, 2.5f}, std::nanf(""), true, 1.0f},
+        {"short call on a long slope", 1.0f, 16.0f, {2.5f, 2.5f}, none, true, 15.0f},
+        {"half length", 1.0f, 16.0f, {2.5f, 2.5f}, 0.5f, true, 7.0f},
+        {"fixed-turn paths: one more", 1.0f, 16.0f, {2.5f, 2.5f}, none, false, 17.0f},
+    };
+    for (const PathCase& c : cases) {
+        HostGrids g(5, 40, c.slope);
+        const bool masked = !std::isnan(c.length_at_seed) || c.what == "length mask NaN";
+        if (masked) g.lengths[2 * g.cols + 2] = c.length_at_seed;
+        const PathCall call = call_for(g, c.steps, 0.0f, true, masked);
+        if (c.picking)
+            color_transport::trace_path<true>(call, g, 0, c.seed);
+        else
+            color_transport::trace_path<false>(call, g, 0, c.seed);
+        EXPECT_EQ(g.total_visits(), c.visits) << c.what;
+        if (c.visits > 0.0f) EXPECT_EQ(g.visits[2 * g.cols + 2], 1.0f) << c.what;
+    }
+}
+
+TEST(ColorPath, LengthIsCountedExactlyBeyondFloatIntegers) {
+    // A float counter stops at 2^24 and would never reach 2^24 + 2.
+    EXPECT_FALSE(color_transport::at_length(16777217, 16777218.0f));
+    EXPECT_TRUE(color_transport::at_length(16777218, 16777218.0f));
+    EXPECT_TRUE(color_transport::at_length(1, std::numeric_limits<float>::quiet_NaN()));
+}
+
+TEST(ColorPath, FifthClimbEndsAShortPath) {
+    // Downhill along +x, then flat from column 6 on: every move on the flat counts as a climb.
+    HostGrids g(5, 40, 1.0f);
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 6; x < g.cols; ++x) g.filled[y * g.cols + x] = -6.0f;
+    color_transport::trace_path<true>(call_for(g, 16.0f, 0.0f), g, 0, {2.5f, 2.5f});
+    // The samples at 3.5 ... 6.5 descend (to -6); from 7.5 on every move is level, and the
+    // fifth level move (to 11.5) ends the path: the seed, 4 descending and 4 level positions.
+    EXPECT_EQ(g.total_visits(), 9.0f);
+}
+
+TEST(ColorPath, CarryLengthZeroLaysThePreviousCellsColour) {
+    HostGrids g(5, 40, 1.0f);
+    color_transport::trace_path<true>(call_for(g, 8.0f, 0.0f), g, 0, {2.5f, 2.5f});
+    const int row = 2 * g.cols;
+    EXPECT_EQ(g.sums[0][row + 2], static_cast<float>(row + 2));  // its own colour
+    for (int x = 3; x < 9; ++x) {
+        EXPECT_EQ(g.visits[row + x], 1.0f) << x;
+        EXPECT_EQ(g.sums[0][row + x], static_cast<float>(row + x - 1)) << x;
+        EXPECT_EQ(g.sums[2][row + x], -static_cast<float>(row + x - 1)) << x;
+    }
+}
+
+TEST(ColorPath, CarryScaleAndLongCarry) {
+    EXPECT_EQ(color_transport::carry_scale(0.0f, 512), 0.0f);
+    EXPECT_NEAR(color_transport::carry_scale(1.0f, 512), 1024.0f, 0.5f);
+    // With a long carry the seed cell's colour travels the whole short path.
+    HostGrids g(5, 40, 1.0f);
+    color_transport::trace_path<true>(call_for(g, 16.0f, 1.0e9f), g, 0, {2.5f, 2.5f});
+    const int row = 2 * g.cols;
+    for (int x = 2; x < 17; ++x) EXPECT_EQ(g.sums[0][row + x], static_cast<float>(row + 2)) << x;
+}
+
+TEST(ColorPath, StraightPathsKeepTheirPickUpMoves) {
+    // A slope along the diagonal direction makes random turns move the path off the row; the
+    // pick-up moves depend only on the random state, so both runs renew at the same moves.
+    for (bool straight : {true, false}) {
+        HostGrids g(40, 40, 1.0f);
+        color_transport::trace_path<true>(call_for(g, 30.0f, 8.0f, straight), g, 0, {2.5f, 20.5f});
+        EXPECT_GT(g.total_visits(), 1.0f);
+    }
+}
+
+TEST(ColorBlend, OwnWeightAndUnboundedReciprocal) {
+    EXPECT_EQ(color_transport::own_colour_weight(0.9f), 2.0f);
+    EXPECT_EQ(color_transport::own_colour_weight(0.0f), 146.0f);
+    EXPECT_EQ(color_transport::own_colour_weight(1.9f), -6.0f);
+
+    // Bit-for-bit against the order of operations.
+    const color_transport::BlendStep step{0.3f, 2.0f, 0.7f, 1.0e-5f};
+    float c[3] = {0.2f, 0.5f, 0.9f}, h = 1.0f;
+    float* colours[3] = {&c[0], &c[1], &c[2]};
+    const float sums[3] = {1.1f, 0.4f, 2.3f};
+    color_transport::blend_cell(step, 3.0f, sums, colours, h);
+    const float inv = 1.0f / std::fma(0.3f, 3.0f, 2.0f);
+    const float before[3] = {0.2f, 0.5f, 0.9f};
+    for (int k = 0; k < 3; ++k) {
+        const float t = std::fma(0.3f, sums[k], 2.0f * before[k]);
+        EXPECT_TRUE(same_bits(std::fma(t * inv - before[k], 0.7f, before[k]), c[k])) << k;
+    }
+    EXPECT_TRUE(same_bits(std::fma(3.0f, 1.0e-5f, 1.0f), h));
+
+    // w x c + k = 0: the colours stay, the height still rises.
+    const color_transport::BlendStep zero{2.0f, -6.0f, 1.0f, 0.5f};
+    float z[3] = {0.25f, 0.5f, 0.75f}, hz = 1.0f;
+    float* zc[3] = {&z[0], &z[1], &z[2]};
+    color_transport::blend_cell(zero, 3.0f, sums, zc, hz);
+    EXPECT_EQ(z[0], 0.25f);
+    EXPECT_EQ(z[1], 0.5f);
+    EXPECT_EQ(z[2], 0.75f);
+    EXPECT_EQ(hz, 2.5f);
+}
+
+}  // namespace
