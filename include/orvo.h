@@ -20,10 +20,10 @@
 #include "orvo/color_transport.h"
 #include "orvo/common.h"
 #include "orvo/devices.h"
+#include "orvo/dunes.h"
 #include "orvo/erosion.h"
 #include "orvo/flow.h"
 #include "orvo/lighting.h"
-#include "orvo/dunes.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

@@ -12,19 +12,17 @@ void write_to_out(const std::string& out, const std::string& name, Write&& write
     if (out.empty()) return;
     const std::string path = out + "/" + name + ".png";
     write(path);
-void ExampleContext::write_image(const std::string& name, const float* cells) const {
-    write_image(name, cells, terrain.width, terrain.height);
-}
-void ExampleContext::write_image(const std::string& name, const float* cells, int width, int height) const {
-    write_grey_png(path, cells, width, height);
     std::printf("wrote %s\n", path.c_str());
 }
 
 }  // namespace
 
 void ExampleContext::write_image(const std::string& name, const float* cells) const {
-    write_to_out(out, name,
-                 [&](const std::string& path) { write_grey_png(path, cells, terrain.width, terrain.height); });
+    write_image(name, cells, terrain.width, terrain.height);
+}
+
+void ExampleContext::write_image(const std::string& name, const float* cells, int width, int height) const {
+    write_to_out(out, name, [&](const std::string& path) { write_grey_png(path, cells, width, height); });
 }
 
 void ExampleContext::write_colour_image(const std::string& name, const float* red, const float* green,

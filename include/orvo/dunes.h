@@ -36,6 +36,6 @@ ORVO_STATIC_ASSERT(offsetof(DuneParameters, height_scale) == 32, "height_scale a
  * terrain_size / (width x height_scale) or its reciprocal that is not positive and finite, or
  * a NaN angle. */
 ORVO_API ExportStatus DuneSimulation(QueueHandle queue, float* height, float* sand, float* output,
-                                     const DuneParameters* parameters, const HostCallbacks* callbacks);
+                                     const DuneParameters* parameters, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

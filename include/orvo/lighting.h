@@ -79,6 +79,6 @@ ORVO_STATIC_ASSERT(offsetof(LightingParameters, padding) == 117, "padding at 117
 ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, float* sun_visibility,
                             float* ambient_occlusion, float* color_r, float* color_g, float* color_b,
                             float* multiplier_r, float* multiplier_g, float* multiplier_b,
-                            const LightingParameters* params, const HostCallbacks* callbacks);
+                            const LightingParameters* params, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

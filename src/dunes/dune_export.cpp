@@ -13,11 +13,11 @@
 #include <string>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 }  // namespace
 
 ORVO_API ExportStatus DuneSimulation(QueueHandle queue, float* height, float* sand, float* output,
-                                     const DuneParameters* parameters, const HostCallbacks* callbacks) {
+                                     const DuneParameters* parameters, const HostCallbacks* callbacks) noexcept {
     // Requests the kernels cannot run are refused before anything is announced.
     if (queue == nullptr || height == nullptr || sand == nullptr || output == nullptr || parameters == nullptr)
         return ORVO_STATUS_FAILURE;

@@ -11,7 +11,7 @@
 #include <orvo/lighting.h>
 
 namespace {
-HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
+thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 
 // A missing array the enabled stages read or write would be a one-cell marker the kernels
 // address far beyond that cell.
@@ -40,7 +40,7 @@ bool tracers_fit(const lighting::Stages& stages, const lighting::Parameters& p) 
 ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, float* sun_visibility,
                             float* ambient_occlusion, float* color_r, float* color_g, float* color_b,
                             float* multiplier_r, float* multiplier_g, float* multiplier_b,
-                            const LightingParameters* params, const HostCallbacks* callbacks) {
+                            const LightingParameters* params, const HostCallbacks* callbacks) noexcept {
     // Refusals before anything is announced or called: a missing queue, record or required
     // array, more ambient subdivisions than the direction counts hold, and
     // sun-disk rings or extents beyond the tracers' limits. Sizes of zero or less
