@@ -58,8 +58,9 @@ ORVO_STATIC_ASSERT(offsetof(ParallelErosionParameters, cut_blend) == 80, "cut_bl
  * (null: spawn everywhere), never written. reserved is never read. The text "1" goes through
  * the info callback before anything else. Returns 0 done, 1 cancelled by the host (the grids
  * hold the state reached), 2 not enough device memory, 3 failure (also for a null queue,
- * heights, flow_map, deposition_map, erosion_map or parameters, or a width or height of 0 or
- * less, in which case no callback but the "1" is called). */
+ * heights, flow_map, deposition_map, erosion_map or parameters, a width or height of 0 or
+ * less, or an iterations count that is not finite or reaches 2^31, in which case no callback
+ * but the "1" is called). */
 ORVO_API ExportStatus ParallelErosionSimulation(QueueHandle queue, float* heights, float* layer, float* flow_map,
                                                 float* deposition_map, void* reserved, float* erosion_map,
                                                 const ParallelErosionParameters* parameters,

@@ -122,6 +122,11 @@ TEST_F(ErosionExport, RefusalsSendOnlyTheOne) {
     ParallelErosionParameters no_width = p, no_height = p;
     no_width.width = 0;
     no_height.height = -3;
+    ParallelErosionParameters endless = p, not_a_number = p, huge = p, past_32_bits = p;
+    endless.iterations = std::numeric_limits<float>::infinity();
+    not_a_number.iterations = std::numeric_limits<float>::quiet_NaN();
+    huge.iterations = 1e30f;
+    past_32_bits.iterations = 3e9f;
     struct Case {
         const char* what;
         QueueHandle q;
@@ -137,6 +142,10 @@ TEST_F(ErosionExport, RefusalsSendOnlyTheOne) {
         {"parameters", queue, h.data(), f.data(), d.data(), e.data(), nullptr},
         {"width 0", queue, h.data(), f.data(), d.data(), e.data(), &no_width},
         {"height -3", queue, h.data(), f.data(), d.data(), e.data(), &no_height},
+        {"iterations inf", queue, h.data(), f.data(), d.data(), e.data(), &endless},
+        {"iterations NaN", queue, h.data(), f.data(), d.data(), e.data(), &not_a_number},
+        {"iterations 1e30", queue, h.data(), f.data(), d.data(), e.data(), &huge},
+        {"iterations 3e9", queue, h.data(), f.data(), d.data(), e.data(), &past_32_bits},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
