@@ -48,7 +48,11 @@ inline bool accepts(const Parameters& p) {
     const float k = cell_size_of(p);
     const float inverse = 1.0f / k;
     if (!(k > 0.0f && std::isfinite(k) && inverse > 0.0f && std::isfinite(inverse))) return false;
-    return !std::isnan(p.angle);
+    if (std::isnan(p.angle)) return false;
+    // A step count beyond 32 bits would keep the call busy for hours before it first asks the host
+    // whether to stop; a NaN or non-positive duration stays a run without steps.
+    const float steps = std::ceil(p.duration * 2560.0f);
+    return !(steps > 0.0f) || fitting_count<int>(steps).has_value();
 }
 
 // The values every kernel of a run takes along, computed once before the first step.

@@ -254,6 +254,8 @@ TEST_F(DuneExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
     const DuneParameters too_many = with([](DuneParameters& p) { p.width = p.height = 46341; });
     const DuneParameters no_extent = with([](DuneParameters& p) { p.terrain_size = 0.0f; });
     const DuneParameters flat_scale = with([](DuneParameters& p) { p.height_scale = std::numeric_limits<float>::infinity(); });
+    const DuneParameters endless = with([](DuneParameters& p) { p.duration = std::numeric_limits<float>::infinity(); });
+    const DuneParameters past_32_bits = with([](DuneParameters& p) { p.duration = 1e7f; });
     const DuneParameters nan_angle = with([](DuneParameters& p) { p.angle = std::numeric_limits<float>::quiet_NaN(); });
     struct Case {
         const char* name;
@@ -273,6 +275,8 @@ TEST_F(DuneExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
         {"zero cell size", queue, h.data(), s.data(), o.data(), &no_extent},
         {"zero reciprocal cell size", queue, h.data(), s.data(), o.data(), &flat_scale},
         {"NaN angle", queue, h.data(), s.data(), o.data(), &nan_angle},
+        {"endless duration", queue, h.data(), s.data(), o.data(), &endless},
+        {"steps past 32 bits", queue, h.data(), s.data(), o.data(), &past_32_bits},
     };
     const HostCallbacks callbacks = test_host::recording_callbacks();
     for (const Case& c : cases) {

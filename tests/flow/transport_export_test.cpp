@@ -149,10 +149,11 @@ TEST_F(TransportExport, RefusesBadArgumentsWithoutAnyCallback) {
     float* const a = cell.data();
     const HostCallbacks* cb = &callbacks;
     const auto colour = [&](QueueHandle q, float* h, float* c0, float* c1, float* c2, int width, int height,
-                            bool record = true) {
+                            bool record = true, float trace_length = 0.5f) {
         static const auto fn = test_host::library_export<decltype(&::ColorTransportSimulation)>(
             "ColorTransportSimulation");
-        const ColorTransportParameters p = color_parameters(width, height);
+        ColorTransportParameters p = color_parameters(width, height);
+        p.trace_length = trace_length;
         return fn(q, h, c0, c1, c2, nullptr, nullptr, record ? &p : nullptr, cb);
     };
     const auto flow_call = [&](QueueHandle q, float* h, float* map, int width, int height, bool record = true) {
@@ -175,6 +176,9 @@ TEST_F(TransportExport, RefusesBadArgumentsWithoutAnyCallback) {
         {"colour: negative height", [&] { return colour(queue, a, a, a, a, 1, -1); }},
         {"colour: 2^31 cells", [&] { return colour(queue, a, a, a, a, 65536, 32768); }},
         {"colour: more than 2^31 cells", [&] { return colour(queue, a, a, a, a, 46341, 46341); }},
+        {"colour: endless paths", [&] { return colour(queue, a, a, a, a, 1, 1, true, std::numeric_limits<float>::infinity()); }},
+        {"colour: NaN path length", [&] { return colour(queue, a, a, a, a, 1, 1, true, std::numeric_limits<float>::quiet_NaN()); }},
+        {"colour: steps past 32 bits", [&] { return colour(queue, a, a, a, a, 1, 1, true, 3e9f); }},
         {"flow: queue", [&] { return flow_call(nullptr, a, a, 1, 1); }},
         {"flow: record", [&] { return flow_call(queue, a, a, 1, 1, false); }},
         {"flow: heights", [&] { return flow_call(queue, nullptr, a, 1, 1); }},
