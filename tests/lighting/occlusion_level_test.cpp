@@ -1,6 +1,7 @@
 // The levels of the occlusion pyramid on the host processor: level counts and halving, the
 // doubling of both fields into the finer level, and the correction into the root bit for bit
 // against the arithmetic written out here in its own order of operations.
+#include "float_bits.hpp"
 #include "lighting/occlusion_level.hpp"
 #include "lighting/occlusion_level_cell.hpp"
 
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -22,8 +22,6 @@ namespace {
 using lighting::LaplacianLevel;
 using lighting::Parameters;
 using Grid = sycl::buffer<float, 2>;
-
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // A row-major host grid.
 struct HostGrid {
@@ -170,12 +168,12 @@ TEST_F(OcclusionLevel, ReconstructDoublesBothFieldsIntoTheFinerLevel) {
         ASSERT_EQ(occlusion.rows, size.first / 2);
         for (int y = 0; y < occlusion.rows; ++y)
             for (int x = 0; x < occlusion.columns; ++x) {
-                ASSERT_EQ(bits(lowpass(y, x)), bits(0.8125f)) << y << ", " << x;
-                ASSERT_EQ(bits(occlusion(y, x)), bits(doubled(source, y, x))) << y << ", " << x;
+                ASSERT_EQ(float_bits(lowpass(y, x)), float_bits(0.8125f)) << y << ", " << x;
+                ASSERT_EQ(float_bits(occlusion(y, x)), float_bits(doubled(source, y, x))) << y << ", " << x;
             }
         // Cell (1, 1) mixes the first 2 x 2 coarse cells 9, 3, 3, 1.
-        EXPECT_EQ(bits(occlusion(1, 1)),
-                  bits(std::fma(3.0f, source(1, 0) + source(0, 1), std::fma(9.0f, source(0, 0), source(1, 1))) *
+        EXPECT_EQ(float_bits(occlusion(1, 1)),
+                  float_bits(std::fma(3.0f, source(1, 0) + source(0, 1), std::fma(9.0f, source(0, 0), source(1, 1))) *
                        0.0625f));
         EXPECT_EQ(read(pyramid.root.occlusion).cells, std::vector<float>(pyramid.root.range.size(), -9.0f));
     }
@@ -230,11 +228,11 @@ TEST_F(OcclusionLevel, ReconstructIntoTheRootCorrectsTheOcclusion) {
                 L.cells[static_cast<std::size_t>(y) * c.columns + x] = doubled(coarse_lowpass, y, x);
                 A.cells[static_cast<std::size_t>(y) * c.columns + x] = doubled(coarse_occlusion, y, x);
             }
-        EXPECT_EQ(bits(read(pyramid.root.lowpass_heights).cells[5]), bits(L.cells[5]));
+        EXPECT_EQ(float_bits(read(pyramid.root.lowpass_heights).cells[5]), float_bits(L.cells[5]));
         int capped = 0;
         for (int y = 0; y < c.rows; ++y)
             for (int x = 0; x < c.columns; ++x) {
-                ASSERT_EQ(bits(result(y, x)), bits(corrected(H, L, N, A, y, x, k))) << y << ", " << x;
+                ASSERT_EQ(float_bits(result(y, x)), float_bits(corrected(H, L, N, A, y, x, k))) << y << ", " << x;
                 if (flat) {
                     ASSERT_EQ(result(y, x), std::min(1.0f, A(y, x)));
                 }
@@ -247,7 +245,7 @@ TEST_F(OcclusionLevel, ReconstructIntoTheRootCorrectsTheOcclusion) {
             // The crest's curvature is cut at 0.35; the cell stands 6 above its smoothed ground.
             const float d = 6.0f * k.detail_scale;
             const float s = std::fma(0.35f * k.level_weight, 0.5f, 1.7f * d);
-            EXPECT_EQ(bits(result(4, 3)), bits(std::min(1.0f, ((s + 1.0f) * 0.5f) * std::exp(0.0f))));
+            EXPECT_EQ(float_bits(result(4, 3)), float_bits(std::min(1.0f, ((s + 1.0f) * 0.5f) * std::exp(0.0f))));
         }
     }
 }
@@ -259,7 +257,7 @@ TEST(OcclusionCorrection, ScalarsAndLevelWeights) {
     p.terrain_size = 1.0f;
     p.height_scale = 1.0f;
     const lighting::CorrectionScalars k = lighting::correction_scalars(p, 512, 3);
-    EXPECT_EQ(bits(k.detail_scale), bits(512.0f * 0.04f));
+    EXPECT_EQ(float_bits(k.detail_scale), float_bits(512.0f * 0.04f));
     EXPECT_NEAR(k.detail_scale, 20.48f, 1e-5f);
     EXPECT_EQ(k.curvature_scale, 512.0f);
     const struct {
@@ -267,7 +265,7 @@ TEST(OcclusionCorrection, ScalarsAndLevelWeights) {
         float weight;
     } weights[] = {{1, 0.0f}, {2, 0.3f}, {3, 2.0f * 0.3f}, {4, 3.0f * 0.3f}, {0, 0.0f}, {INT_MIN, 0.0f}};
     for (const auto& w : weights)
-        EXPECT_EQ(bits(lighting::correction_scalars(p, 512, w.levels).level_weight), bits(w.weight)) << w.levels;
+        EXPECT_EQ(float_bits(lighting::correction_scalars(p, 512, w.levels).level_weight), float_bits(w.weight)) << w.levels;
     EXPECT_NEAR(lighting::correction_scalars(p, 512, 4).level_weight, 0.9f, 1e-6f);
 }
 
