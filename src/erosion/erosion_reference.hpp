@@ -73,20 +73,35 @@ struct View {
     T& operator[](sycl::id<2> i) const { return cells[static_cast<index_t>(i[0]) * columns + static_cast<index_t>(i[1])]; }
 };
 
+// The cells of a grid or list: new cells without initial contents (as the kernels' buffers are
+// made; the first loop that writes them fills them), or the host's own array. Copies share.
+template <class T>
+class Cells {
+public:
+    Cells() = default;
+    explicit Cells(std::size_t n) : owned_(new T[n]), cells_(owned_.get()), size_(n) {}
+    Cells(T* host, std::size_t n) : cells_(host), size_(n) {}
+
+    T* data() const { return cells_; }
+    std::size_t size() const { return size_; }
+    T& operator[](index_t i) const { return cells_[i]; }
+
+private:
+    std::shared_ptr<T[]> owned_;
+    T* cells_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 struct Level {
     index_t rows = 0, columns = 0;
-    std::vector<float> heights, flow, shape_delta, deposition, erosion, detail;
-    std::vector<std::int64_t> sums;
-    std::vector<int> weights;
-    std::vector<float> layer;            // one cell when absent
-    std::vector<float> mask, mask_next;  // one cell each without a layer
+    Cells<float> heights, flow, shape_delta, deposition, erosion, detail;
+    Cells<std::int64_t> sums;
+    Cells<int> weights;
+    Cells<float> layer;            // one cell when absent
+    Cells<float> mask, mask_next;  // one cell each without a layer
 
     std::size_t cells() const { return static_cast<std::size_t>(rows * columns); }
     bool has_layer() const { return layer.size() != 1; }
-    template <class T>
-    View<T> view(std::vector<T>& g) const {
-        return {g.data(), rows, columns};
-    }
 };
 
 // Runs f(i) for i in [0, n) as a one-dimensional range kernel runs on the host processor.
@@ -104,6 +119,12 @@ inline void for_each_grid_cell(index_t rows, index_t columns, const F& f) {
         for (index_t x = 0; x < columns; ++x) f(y * columns + x);
 }
 
+// Stores `value` into every cell of a rows x columns grid, as a clearing kernel does.
+template <class T>
+inline void fill(const Cells<T>& grid, index_t rows, index_t columns, T value) {
+    for_each_grid_cell(rows, columns, [&](index_t i) { grid[i] = value; });
+}
+
 // Runs f(g) for the listed particles g < count, in chunks of consecutive work-groups of four as
 // the runtime runs the particle kernels' nd-ranges.
 template <class F>
@@ -117,10 +138,10 @@ inline void for_each_listed(index_t count, const F& f) {
     for (index_t g = 0; g < count; ++g) f(g);
 }
 
-inline std::vector<float> halve(const std::vector<float>& src, index_t rows, index_t columns) {
+inline Cells<float> halve(const Cells<float>& src, index_t rows, index_t columns) {
     if (src.size() == 1) return src;  // a one-cell grid is shared as it is
     const index_t r = rows / 2, c = columns / 2;
-    std::vector<float> dst(static_cast<std::size_t>(r * c));
+    Cells<float> dst(static_cast<std::size_t>(r * c));
     for_each_grid_cell(r, c, [&](index_t i) {
         dst[i] = resampling::downsample_magic_value(src.data(), static_cast<int>(rows), static_cast<int>(columns),
                                                     static_cast<int>(i / c), static_cast<int>(i % c));
@@ -129,18 +150,20 @@ inline std::vector<float> halve(const std::vector<float>& src, index_t rows, ind
 }
 
 inline void clear_level(Level& level) {
-    const std::size_t n = level.cells();
-    level.flow.assign(n, 0.0f);
-    level.erosion.assign(n, 0.0f);
-    level.deposition.assign(n, 0.0f);
-    level.shape_delta.assign(n, 0.0f);
-    level.sums.assign(n, 0);
-    level.weights.assign(n, 0);
-    if (level.has_layer()) {
-        level.mask.assign(n, 0.0f);
-        level.mask_next.assign(n, 0.0f);
-    }
-    level.detail.resize(n);
+    const index_t rows = level.rows, columns = level.columns;
+    const bool with_mask = level.has_layer();
+    for_each_grid_cell(rows, columns, [&](index_t i) {
+        level.flow[i] = 0.0f;
+        level.erosion[i] = 0.0f;
+        level.deposition[i] = 0.0f;
+        level.shape_delta[i] = 0.0f;
+        level.sums[i] = 0;
+        level.weights[i] = 0;
+        if (with_mask) {
+            level.mask[i] = 0.0f;
+            level.mask_next[i] = 0.0f;
+        }
+    });
 }
 
 inline std::unique_ptr<Level> coarser_level(Level& fine) {
@@ -149,8 +172,16 @@ inline std::unique_ptr<Level> coarser_level(Level& fine) {
     level->columns = fine.columns / 2;
     level->heights = halve(fine.heights, fine.rows, fine.columns);
     level->layer = halve(fine.layer, fine.rows, fine.columns);
-    level->mask.assign(level->cells(), 0.0f);
-    level->mask_next.assign(level->cells(), 0.0f);
+    const std::size_t n = level->cells();
+    level->flow = Cells<float>(n);
+    level->erosion = Cells<float>(n);
+    level->deposition = Cells<float>(n);
+    level->shape_delta = Cells<float>(n);
+    level->detail = Cells<float>(n);
+    level->sums = Cells<std::int64_t>(n);
+    level->weights = Cells<int>(n);
+    level->mask = Cells<float>(n);
+    level->mask_next = Cells<float>(n);
     clear_level(*level);
     const int cr = static_cast<int>(level->rows), cc = static_cast<int>(level->columns);
     const float* coarse = level->heights.data();
@@ -194,8 +225,8 @@ struct Run {
 
     // One pass: the walk of every listed particle, the rendering of their trails, the per-cell
     // apply. Returns the survivors' count; their slots are in `survivors`.
-    unsigned pass(Level& level, std::vector<Particle>& particles, const std::vector<unsigned>& indices,
-                  std::vector<unsigned>& survivors, unsigned listed) {
+    unsigned pass(Level& level, const Cells<Particle>& particles, const Cells<unsigned>& indices,
+                  const Cells<unsigned>& survivors, unsigned listed) {
         const int w = static_cast<int>(level.columns), h = static_cast<int>(level.rows);
         unsigned survivor_count = 0;
         {
@@ -306,13 +337,13 @@ struct Run {
         factor_a = factors.a;
         factor_b = factors.b;
         factor_c = factors.c;
-        std::fill(level.sums.begin(), level.sums.end(), 0);
-        std::fill(level.weights.begin(), level.weights.end(), 0);
+        fill(level.sums, level.rows, level.columns, std::int64_t{0});
+        fill(level.weights, level.rows, level.columns, 0);
         count(1);
 
         const int slots = batch_size(static_cast<std::uint64_t>(level.rows), static_cast<std::uint64_t>(level.columns));
-        std::vector<Particle> particles(static_cast<std::size_t>(slots));
-        std::vector<unsigned> indices(static_cast<std::size_t>(slots)), survivors(indices.size());
+        Cells<Particle> particles(static_cast<std::size_t>(slots));
+        Cells<unsigned> indices(static_cast<std::size_t>(slots)), survivors(static_cast<std::size_t>(slots));
         const std::uint32_t seed = params.seed;
         const int w = static_cast<int>(level.columns), h = static_cast<int>(level.rows);
         std::uint32_t spawn_offset = 0;
@@ -378,10 +409,20 @@ inline void parallel_erosion_simulation(float* heights, const float* layer, floa
     Level base;
     base.rows = rows;
     base.columns = columns;
-    base.heights.assign(heights, heights + n);
-    base.layer = layer != nullptr && n != 1 ? std::vector<float>(layer, layer + n) : std::vector<float>(1, 0.0f);
-    base.mask.assign(base.has_layer() ? n : 1, 0.0f);
-    base.mask_next.assign(base.mask.size(), 0.0f);
+    // The host's arrays are the base level's grids (the layer is only read).
+    base.heights = Cells<float>(heights, n);
+    base.flow = Cells<float>(flow_map, n);
+    base.deposition = Cells<float>(deposition_map, n);
+    base.erosion = Cells<float>(erosion_map, n);
+    base.layer = layer != nullptr && n != 1 ? Cells<float>(const_cast<float*>(layer), n) : Cells<float>(1);
+    const std::size_t mask_cells = base.has_layer() ? n : 1;
+    base.mask = Cells<float>(mask_cells);
+    base.mask_next = Cells<float>(mask_cells);
+    base.mask[0] = base.mask_next[0] = 0.0f;
+    base.shape_delta = Cells<float>(n);
+    base.detail = Cells<float>(n);
+    base.sums = Cells<std::int64_t>(n);
+    base.weights = Cells<int>(n);
     clear_level(base);
 
     Parameters& params = run.params;
@@ -410,11 +451,8 @@ inline void parallel_erosion_simulation(float* heights, const float* layer, floa
                           rebuild_finer(coarse, finer, params);
                           run.count(1);
                       });
-    for_each_grid_cell(rows, columns, [&](index_t i) { flow_map[i] = std::fmin(base.flow[i] * 0.001f, 1.0f); });
+    for_each_grid_cell(rows, columns, [&](index_t i) { flow_map[i] = std::fmin(flow_map[i] * 0.001f, 1.0f); });
     run.count(1);
-    std::copy(base.heights.begin(), base.heights.end(), heights);
-    std::copy(base.deposition.begin(), base.deposition.end(), deposition_map);
-    std::copy(base.erosion.begin(), base.erosion.end(), erosion_map);
 }
 
 }  // namespace parallel_erosion::reference
