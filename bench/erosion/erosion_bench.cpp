@@ -31,29 +31,11 @@ const std::vector<float>& terrain(int size) {
     return made[slot];
 }
 
-// Every term in use; eight pyramid levels at 2048 (seven at 1024, six at 512), eight iterations
-// of the base count.
+// Every term in use over the source's extent (403 cells of 75 m); eight pyramid levels at 2048
+// (seven at 1024, six at 512), eight iterations of the base count.
 ParallelErosionParameters parameters(int size) {
-    ParallelErosionParameters p{};
-    p.width = size;
-    p.height = size;
-    p.world_size = 75.0f * bench_terrain::source_width;  // the source's extent in metres
-    p.height_scale = 1.0f;
-    p.feature_length = 0.2f * p.world_size;
-    p.iterations = 8.0f;
-    p.seed = 7;
-    p.cut_strength = 0.05f;
-    p.shaping_strength = 0.3f;
-    p.shaping_balance = 0.6f;
-    p.level_offset = 0.5f;
-    p.deposit_slope_factor = 1.0f;
-    p.deposit_angle = 25.0f;
-    p.gentle_fill = 0.5f;
-    p.gentle_angle = 5.0f;
-    p.slope_fill = 0.5f;
-    p.slope_angle = 30.0f;
-    p.cut_blend = 0.5f;
-    return p;
+    return parallel_erosion::reference::every_term_in_metres(
+        size, size, 75.0f * static_cast<float>(bench_terrain::source_width) / static_cast<float>(size), 8.0f);
 }
 
 struct Grids {

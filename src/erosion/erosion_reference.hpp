@@ -331,12 +331,11 @@ struct Run {
     }
 
     void erode_level(Level& level, int level_index) {
-        const LevelSchedule schedule = LevelSchedule::at_depth(level_depth, params.iterations);
-        const int n = schedule.iterations(level_index);
-        const LevelFactors factors = level_factors(params, level_index, schedule.fraction, level_shift);
-        factor_a = factors.a;
-        factor_b = factors.b;
-        factor_c = factors.c;
+        const LevelWork work = level_work(params, level_depth, level_index, level_shift);
+        const int n = work.iterations;
+        factor_a = work.factors.a;
+        factor_b = work.factors.b;
+        factor_c = work.factors.c;
         fill(level.sums, level.rows, level.columns, std::int64_t{0});
         fill(level.weights, level.rows, level.columns, 0);
         count(1);
@@ -393,6 +392,31 @@ struct Run {
         }
     }
 };
+
+// Cells of `cell` metres, heights in metres, every term of the erosion in use: the settings the
+// tests and the benchmark check and measure the export with.
+inline Parameters every_term_in_metres(int width, int height, float cell, float iterations) {
+    Parameters p{};
+    p.width = width;
+    p.height = height;
+    p.world_size = cell * static_cast<float>(width);
+    p.height_scale = 1.0f;
+    p.feature_length = 0.2f * p.world_size;
+    p.iterations = iterations;
+    p.seed = 7;
+    p.cut_strength = 0.05f;
+    p.shaping_strength = 0.3f;
+    p.shaping_balance = 0.6f;
+    p.level_offset = 0.5f;
+    p.deposit_slope_factor = 1.0f;
+    p.deposit_angle = 25.0f;
+    p.gentle_fill = 0.5f;
+    p.gentle_angle = 5.0f;
+    p.slope_fill = 0.5f;
+    p.slope_angle = 30.0f;
+    p.cut_blend = 0.5f;
+    return p;
+}
 
 // The whole operation on host grids of width x height cells; a null layer is absent. Writes
 // heights, flow, deposition and erosion as the export does.

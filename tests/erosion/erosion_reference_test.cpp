@@ -35,26 +35,7 @@ std::vector<float> bundled_terrain(int width = terrain_width, int height = terra
 
 // Cells of 75 m, heights in metres, every term of the erosion in use.
 ParallelErosionParameters in_metres(int width, int height, float iterations) {
-    ParallelErosionParameters p{};
-    p.width = width;
-    p.height = height;
-    p.world_size = 75.0f * static_cast<float>(width);
-    p.height_scale = 1.0f;
-    p.feature_length = 0.2f * p.world_size;
-    p.iterations = iterations;
-    p.seed = 7;
-    p.cut_strength = 0.05f;
-    p.shaping_strength = 0.3f;
-    p.shaping_balance = 0.6f;
-    p.level_offset = 0.5f;
-    p.deposit_slope_factor = 1.0f;
-    p.deposit_angle = 25.0f;
-    p.gentle_fill = 0.5f;
-    p.gentle_angle = 5.0f;
-    p.slope_fill = 0.5f;
-    p.slope_angle = 30.0f;
-    p.cut_blend = 0.5f;
-    return p;
+    return parallel_erosion::reference::every_term_in_metres(width, height, 75.0f, iterations);
 }
 
 struct Outputs {
