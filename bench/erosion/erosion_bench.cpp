@@ -123,6 +123,8 @@ LaunchCosts launch_costs() {
     const double read_back = seconds([&] {
         sycl::host_accessor c(count);
         c[0] = c[0] + 1u;
+        benchmark::DoNotOptimize(c[0]);
+        benchmark::ClobberMemory();
     });
     return {launch, read_back};
 }
@@ -148,6 +150,8 @@ void BM_ErosionBreakdown(benchmark::State& state) {
     }
     const LaunchCosts costs = launch_costs();
     const auto share = [&](double seconds) { return seconds / total; };
+    state.counters["particles"] = static_cast<double>(phases.particles);
+    state.counters["trail_points"] = static_cast<double>(phases.trail_points);
     state.counters["passes/iteration"] = static_cast<double>(phases.passes) / static_cast<double>(phases.iterations);
     state.counters["spawn"] = share(phases.spawn);
     state.counters["flow"] = share(phases.flow);

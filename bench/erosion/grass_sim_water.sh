@@ -27,9 +27,9 @@ trap 'rm -rf "$work"' EXIT
 declare -A walkers
 for size in "${sizes[@]}"; do
     "$build/bench/flow/write_enlarged_terrain" "$size" "$work/terrain-$size.f32"
-    # The particles one erosion run spawns at this size, as the benchmark counts them.
+    # The particles one erosion run spawns at this size, as the benchmark's breakdown counts them.
     walkers[$size]=$(OMP_NUM_THREADS=$threads "$build/bench/erosion/erosion_bench" \
-        --benchmark_filter="BM_ErosionPlainLoops/$size\$" --benchmark_min_time=0.01 --benchmark_format=json |
+        --benchmark_filter="BM_ErosionBreakdown/$size/" --benchmark_format=json |
         python3 -c 'import json, sys; print(int(json.load(sys.stdin)["benchmarks"][0]["particles"]))')
 done
 
