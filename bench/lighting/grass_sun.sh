@@ -10,31 +10,14 @@ cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
 bench="$build/bench/lighting/sun_light_bench"
 
-if [ "${1:-}" = "--install" ]; then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get install -y grass-core
-fi
-if ! command -v grass >/dev/null; then
-  echo "GRASS GIS is not installed (bash $0 --install, or apt-get install grass-core); nothing compared."
-  exit 0
-fi
+source bench/lighting/grass_common.sh
+grass_ready "$@" || exit 0
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target sun_light_bench)"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for size in 512 1024; do
-  # The benchmark's terrain, as raw little-endian float32 rows (one metre per cell, heights in metres).
-  python3 - "$work/dem$size.f32" "$size" <<'PY'
-import array, math, sys
-path, n = sys.argv[1], int(sys.argv[2])
-cells = array.array('f', (0.4 * n * math.sin(0.013 * x) * math.cos(0.011 * y) + 3.0 * math.sin(0.21 * (x + y))
-                          for y in range(n) for x in range(n)))
-with open(path, 'wb') as f:
-    cells.tofile(f)
-PY
-done
+for size in 512 1024; do write_terrain "$work/dem$size.f32" "$size"; done  # one metre per cell, heights in metres
 
 # Day 172 (the summer solstice) at latitude 45 north, as the benchmark's one-day case: r.sun takes
 # the latitude from the location's projection (UTM zone 17 north, the grid placed at 45 degrees)
