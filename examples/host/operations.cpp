@@ -40,6 +40,7 @@ const std::vector<ExampleOperation>& example_operations() {
         {"shading", &run_shade},
         {"dunes", &run_dunes},
         {"particle erosion", &run_erosion},
+        {"sun-light integral", &run_sun_light},
     };
     return operations;
 }
