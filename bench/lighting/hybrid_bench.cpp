@@ -79,5 +79,12 @@ void BM_HybridReferenceLoops(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HybridExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HybridReferenceLoops)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process's (every team thread and the shading call's two task
+// threads), which a busy machine disturbs less than the wall-clock time.
+BENCHMARK(BM_HybridExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_HybridReferenceLoops)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
