@@ -4,6 +4,7 @@
 // through an access object (see PathGrids in color_transport_kernels.cpp).
 #pragma once
 
+#include "flow/color_transport_parameters.hpp"
 #include "random/xorshift.hpp"
 #include "runtime/checked_int.hpp"
 
@@ -56,6 +57,23 @@ inline bool inside(const PathCall& call, sycl::float2 p) {
 
 // How far a path carries a picked-up colour: 0 at carry_length 0, 2 x rows at 1.
 float carry_scale(float carry_length, std::int64_t rows);
+
+// The shared values of one tracing call over a grid of `rows` x `cols` with step value `steps`;
+// `has_length_mask` when the length mask is more than one cell. Computed on the host.
+inline PathCall path_call(const Parameters& params, std::int64_t rows, std::int64_t cols, float steps,
+                          bool has_length_mask) {
+    PathCall call{};
+    call.rows = rows;
+    call.cols = cols;
+    call.last_x = static_cast<float>(cols) - 1.0f;
+    call.last_y = static_cast<float>(rows) - 1.0f;
+    call.steps = steps;
+    call.carry_scale = carry_scale(params.carry_length, rows);
+    call.seed = params.seed;
+    call.straight = params.straight_paths != 0;
+    call.has_length_mask = has_length_mask;
+    return call;
+}
 
 // The climb limit trunc(fraction x steps), at least 4.
 inline std::int32_t climb_limit(float fraction, float steps) {

@@ -48,16 +48,8 @@ void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
                   sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
                   sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask) {
     const sycl::range<2> range = heights.get_range();
-    PathCall call{};
-    call.rows = static_cast<std::int64_t>(range[0]);
-    call.cols = static_cast<std::int64_t>(range[1]);
-    call.last_x = static_cast<float>(range[1]) - 1.0f;
-    call.last_y = static_cast<float>(range[0]) - 1.0f;
-    call.steps = steps;
-    call.carry_scale = carry_scale(object.params.carry_length, call.rows);
-    call.seed = object.params.seed;
-    call.straight = object.params.straight_paths != 0;
-    call.has_length_mask = length_mask.get_range().size() != 1;
+    const PathCall call = path_call(object.params, static_cast<std::int64_t>(range[0]),
+                                    static_cast<std::int64_t>(range[1]), steps, length_mask.get_range().size() != 1);
     object.queue.submit([&](sycl::handler& cgh) {
         sycl::accessor seed_points(seeds, cgh, sycl::read_only);
         PathGrids grids{read_grid(heights, cgh),     read_grid(color0, cgh),  read_grid(color1, cgh),
