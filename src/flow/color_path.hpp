@@ -87,7 +87,40 @@ inline bool at_length(std::int64_t moves, float max_travel) {
     return !(static_cast<double>(moves) < static_cast<double>(max_travel));
 }
 
-// `grids` provides height(r, c) for the lookups of measure through `grids.heights()`,
+// The grids of one tracing call as trace_path reads and adds to them, as row-major pointers into
+// grids of `cols` columns (the length mask only read where it has the grid's size). `Add`
+// adds a value to a cell atomically: `Add{}(cell, value)`.
+template <class Add>
+struct PathGrids {
+    struct Rows {
+        const float* cells;
+        std::int64_t cols;
+        const float* operator[](std::int64_t r) const { return cells + r * cols; }
+    };
+
+    std::int64_t cols;
+    const float* filled;
+    const float* colours[3];
+    const float* length_mask;
+    float* sums[3];
+    float* visits;
+    const sycl::float2* table;
+
+    Rows heights() const { return {filled, cols}; }
+    float colour(int channel, std::int64_t r, std::int64_t c) const { return colours[channel][r * cols + c]; }
+    float length(std::int64_t r, std::int64_t c) const { return length_mask[r * cols + c]; }
+    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
+    void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
+        const std::int64_t i = r * cols + c;
+        const Add add_to{};
+        add_to(sums[0][i], carried[0]);
+        add_to(sums[1][i], carried[1]);
+        add_to(sums[2][i], carried[2]);
+        add_to(visits[i], 1.0f);
+    }
+};
+
+// `grids` (a PathGrids, or any object with its members) provides the heights for measure through `grids.heights()`,
 // colour(channel, r, c), length(r, c) and add(r, c, carried) (the three sums and one visit,
 // atomically where paths run in parallel), and `direction(j)` the shuffled table.
 //

@@ -13,7 +13,6 @@
 #include <sycl/sycl.hpp>
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,32 +24,15 @@ namespace color_transport::reference {
 inline bool paths_worth_a_team(std::uint32_t count) { return count >= 256; }
 inline bool cells_worth_a_team(std::size_t cells) { return cells >= 16384; }
 
-// The grids of the paths as trace_path reads and adds to them; additions are atomic.
-struct PathGrids {
-    struct Rows {
-        const float* cells;
-        std::int64_t cols;
-        const float* operator[](std::int64_t r) const { return cells + r * cols; }
-    };
-
-    std::int64_t cols;
-    const float* filled;
-    const float* colours[3];
-    const float* length_mask;
-    float* sums[3];
-    float* visits;
-    const sycl::float2* table;
-
-    Rows heights() const { return {filled, cols}; }
-    float colour(int channel, std::int64_t r, std::int64_t c) const { return colours[channel][r * cols + c]; }
-    float length(std::int64_t r, std::int64_t c) const { return length_mask[r * cols + c]; }
-    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
-    void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
-        const std::int64_t i = r * cols + c;
-        for (int k = 0; k < 3; ++k) std::atomic_ref<float>(sums[k][i]).fetch_add(carried[k], std::memory_order_relaxed);
-        std::atomic_ref<float>(visits[i]).fetch_add(1.0f, std::memory_order_relaxed);
+// Atomic addition of plain OpenMP.
+struct PlainAdd {
+    void operator()(float& cell, float value) const {
+#pragma omp atomic update
+        cell += value;
     }
 };
+
+using PathGrids = color_transport::PathGrids<PlainAdd>;
 
 // Traces seeds first .. first + count - 1 (Picking: the paths in use; otherwise the fixed-turn
 // variant), one contiguous span of seeds per thread as the runtime cuts a range kernel.
