@@ -12,6 +12,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,7 @@ struct Run {
     std::vector<float>* colours[3];
     std::vector<float> seed_mask, length_mask;
     std::vector<float> filled, sums[3], visits;
+    std::int32_t batches = flow_common::batch_count;  // fewer: the run of a host that cancels after them
 };
 
 using FillPits = std::function<void(std::vector<float>& heights, int rows, int cols, std::int32_t width)>;
@@ -92,7 +94,9 @@ inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
     const std::int32_t count = static_cast<std::int32_t>(seeds.size());
     const std::int32_t quota = flow_common::full_quota(count);
     std::uint64_t positions = 0;
-    for (const flow_common::Batch& batch : flow_common::plan_batches(count)) {
+    std::vector<flow_common::Batch> plan = flow_common::plan_batches(count);
+    if (plan.size() > static_cast<std::size_t>(std::max(run.batches, 0))) plan.resize(std::max(run.batches, 0));
+    for (const flow_common::Batch& batch : plan) {
         const float s = flow_common::full_steps(p.width, p.trace_length);
         const float m = flow_common::short_steps(s);
         if (batch.short_count > 0)

@@ -182,44 +182,56 @@ TEST(ColorKernels, RaiseZeroKeepsThePitFilledHeights) {
     }
 }
 
-// The driver against the plain run with a seed mask and a length mask: the same paths, so the
-// working heights agree bit for bit; the colours up to the order of the additions.
+// The driver against the plain run with a seed mask and a length mask, run to the end and
+// cancelled at the first report (after batch 2): the same paths, so the working heights agree
+// bit for bit; the colours up to the order of the additions.
+bool stop_asked() { return true; }
+
 TEST(ColorKernels, ProcessMatchesThePlainRun) {
     const int rows = 72, cols = 90;
-    Host host(rows, cols, pit_test::rough_terrain(rows, cols));
-    std::vector<float> seed_mask(host.heights.size());
-    for (std::size_t i = 0; i < seed_mask.size(); ++i) seed_mask[i] = static_cast<float>(i % 7) / 6.0f;
-    Host plain = host;
-    const Host original = host;
-    const ColorTransportParameters p = parameters(host);
+    for (const std::int32_t batches : {32, 2}) {
+        SCOPED_TRACE(batches);
+        Host host(rows, cols, pit_test::rough_terrain(rows, cols));
+        std::vector<float> seed_mask(host.heights.size());
+        for (std::size_t i = 0; i < seed_mask.size(); ++i) seed_mask[i] = static_cast<float>(i % 7) / 6.0f;
+        Host plain = host;
+        const Host original = host;
+        const ColorTransportParameters p = parameters(host);
 
-    sycl::queue queue = pit_test::in_order_queue();
-    HostCallbacks file_copy = default_host_callbacks();
-    std::vector<float> filled;
-    {
-        ColorTransport object(&queue, &p, host.heights.data(), host.colours[0].data(), host.colours[1].data(),
-                              host.colours[2].data(), seed_mask.data(), host.length_mask.data(), nullptr, file_copy);
-        object.process();
-        filled = read(object.filled);
-    }
-
-    color_transport::reference::Run run{};
-    run.params = p;
-    run.heights = &plain.heights;
-    for (int k = 0; k < 3; ++k) run.colours[k] = &plain.colours[k];
-    run.seed_mask = seed_mask;
-    run.length_mask = plain.length_mask;
-    EXPECT_GT(color_transport::reference::transport(run, pit_filling::reference::fill_pits), 10000u);
-
-    for (std::size_t i = 0; i < filled.size(); ++i) ASSERT_EQ(float_bits(filled[i]), float_bits(run.filled[i])) << i;
-    std::size_t moved = 0;
-    for (int k = 0; k < 3; ++k)
-        for (std::size_t i = 0; i < filled.size(); ++i) {
-            ASSERT_NEAR(host.colours[k][i], plain.colours[k][i], 1e-4f * (1.0f + std::fabs(plain.colours[k][i])))
-                << k << " " << i;
-            moved += host.colours[k][i] != original.colours[k][i] ? 1 : 0;
+        sycl::queue queue = pit_test::in_order_queue();
+        HostCallbacks file_copy = default_host_callbacks();
+        HostCallbacks callbacks = default_host_callbacks();
+        if (batches < 32) callbacks.cancel_requested = &stop_asked;
+        std::vector<float> filled;
+        {
+            ColorTransport object(&queue, &p, host.heights.data(), host.colours[0].data(), host.colours[1].data(),
+                                  host.colours[2].data(), seed_mask.data(), host.length_mask.data(), &callbacks,
+                                  file_copy);
+            object.process();
+            EXPECT_EQ(object.cancelled, batches < 32);
+            filled = read(object.filled);
         }
-    EXPECT_GT(moved, filled.size());
+
+        color_transport::reference::Run run{};
+        run.params = p;
+        run.heights = &plain.heights;
+        for (int k = 0; k < 3; ++k) run.colours[k] = &plain.colours[k];
+        run.seed_mask = seed_mask;
+        run.length_mask = plain.length_mask;
+        run.batches = batches;
+        EXPECT_GT(color_transport::reference::transport(run, pit_filling::reference::fill_pits), 300u * batches);
+
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            ASSERT_EQ(float_bits(filled[i]), float_bits(run.filled[i])) << i;
+        std::size_t moved = 0;
+        for (int k = 0; k < 3; ++k)
+            for (std::size_t i = 0; i < filled.size(); ++i) {
+                ASSERT_NEAR(host.colours[k][i], plain.colours[k][i], 1e-4f * (1.0f + std::fabs(plain.colours[k][i])))
+                    << k << " " << i;
+                moved += host.colours[k][i] != original.colours[k][i] ? 1 : 0;
+            }
+        EXPECT_GT(moved, 100u);
+    }
 }
 
 }  // namespace
