@@ -1,7 +1,7 @@
 // One colour path: from a seed point downhill over the working heights, turning with the slope,
 // its momentum and random turns from the direction table, laying the colour it carries into
 // every cell it passes. Callable in kernels and in plain host loops alike; the grids come
-// through an access object (see PathGrids in color_transport_kernels.cpp).
+// through an access object (PathGrids below).
 #pragma once
 
 #include "flow/color_transport_parameters.hpp"
@@ -120,9 +120,10 @@ struct PathGrids {
     }
 };
 
-// `grids` (a PathGrids, or any object with its members) provides the heights for measure through `grids.heights()`,
-// colour(channel, r, c), length(r, c) and add(r, c, carried) (the three sums and one visit,
-// atomically where paths run in parallel), and `direction(j)` the shuffled table.
+// `grids` (a PathGrids, or any object with the same members) gives the heights for measure
+// through `grids.heights()`, colour(channel, r, c), length(r, c), add(r, c, carried) (the three
+// sums and one visit, atomically where paths run in parallel) and `direction(j)`, the shuffled
+// table.
 //
 // Picking == true: the traced paths, which renew their colour at random distances.
 // Picking == false: paths that keep their seed cell's colour and turn through the table in a
