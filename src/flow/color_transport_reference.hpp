@@ -47,9 +47,8 @@ void trace_paths(const PathCall& call, const PathGrids& grids, const std::vector
     }
 }
 
-// One run over the host's grids: the colours change in place; `filled` ends as the working
-// heights after the last batch. `fill_pits(heights, rows, cols, width)` fills the working grid.
-// Masks may be empty (absent). Returns the number of path positions that received colour.
+// The grids and settings of one run; the masks may be empty (absent). `filled` ends as the
+// working heights after the last batch.
 struct Run {
     Parameters params;
     const std::vector<float>* heights;
@@ -61,6 +60,9 @@ struct Run {
 
 using FillPits = std::function<void(std::vector<float>& heights, int rows, int cols, std::int32_t width)>;
 
+// Runs colour transport as the driver does, changing the host's colours in place;
+// `fill_pits(heights, rows, cols, width)` fills the working grid. Returns the number of path
+// positions that received colour.
 inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
     const Parameters& p = run.params;
     const std::size_t cells = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
@@ -106,7 +108,7 @@ inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
                           batch.first + batch.short_count, batch.full_count);
         const BlendStep step{
             flow_common::batch_weight(count, static_cast<std::int32_t>(batch.short_count), quota, s, cells),
-            own_weight, p.blend, 9.9999997e-06f * p.raise};
+            own_weight, p.blend, raise_step(p.raise)};
         std::uint64_t visited = 0;
 #pragma omp parallel for schedule(static) if (cells_worth_a_team(cells)) reduction(+ : visited)
         for (std::int32_t y = 0; y < p.height; ++y)
