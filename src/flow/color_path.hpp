@@ -110,7 +110,8 @@ struct PathGrids {
     float colour(int channel, std::int64_t r, std::int64_t c) const { return colours[channel][r * cols + c]; }
     float length(std::int64_t r, std::int64_t c) const { return length_mask[r * cols + c]; }
     sycl::float2 direction(std::uint32_t j) const { return table[j]; }
-    void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
+    // Inlined into the path's loop: the four additions are most of the work of a move.
+    [[gnu::always_inline]] void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
         const std::int64_t i = r * cols + c;
         const Add add_to{};
         add_to(sums[0][i], carried[0]);
