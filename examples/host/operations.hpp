@@ -39,4 +39,6 @@ bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);
 bool run_dunes(const ExampleContext& context);
+bool run_erosion(const ExampleContext& context);
+bool run_sun_light(const ExampleContext& context);
 bool run_color_transport(const ExampleContext& context);
