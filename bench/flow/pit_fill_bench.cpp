@@ -19,13 +19,7 @@
 namespace {
 
 const std::vector<float>& terrain(int size) {
-    static std::map<int, std::vector<float>> made;
-    auto it = made.find(size);
-    if (it == made.end()) {
-        static const std::vector<float> source = bench_terrain::read_source(ORVO_DATA_DIR "/jacksboro-403x344.f32");
-        it = made.emplace(size, bench_terrain::enlarged(source, size)).first;
-    }
-    return it->second;
+    return bench_terrain::enlarged_once(ORVO_DATA_DIR "/jacksboro-403x344.f32", size);
 }
 
 // Every cell of every filled level, 20 passes: the cell updates of one call.
