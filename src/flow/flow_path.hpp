@@ -49,11 +49,19 @@ inline std::uint32_t move_budget(std::uint32_t steps) { return steps > 2u ? step
 inline constexpr float turn_weight = 0.7f;
 inline constexpr float momentum = 1.2f;
 
+// The height samples, the random steps and the visit are inlined into the path's loop: the
+// loop is one chain of dependent steps, and a call per sample adds to every move.
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVO_PATH_FLATTEN __attribute__((flatten))
+#else
+#define ORVO_PATH_FLATTEN
+#endif
+
 // Traces the path of seed `index` from `p`. `grids.heights()` gives the heights as
 // `heights[r][c]`, `grids.direction(j)` the shuffled table and `grids.visit(r, c)` adds one
 // visit (atomically where paths run in parallel).
 template <class Grids>
-void trace_path(const FlowCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+ORVO_PATH_FLATTEN void trace_path(const FlowCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
     if (!inside(call, p)) return;
     sycl::float2 g;
     float previous = measure(grids.heights(), call.rows, call.cols, p, g);

@@ -57,9 +57,10 @@ inline void trace(const std::vector<sycl::float2>& seeds, std::uint32_t first, s
 }
 
 // The flow map of `heights` (rows x cols as the record gives them) into `map`, or false with
-// `map` untouched when no cell seeds. `seed_mask` may be null (every cell seeds).
+// `map` untouched when no cell seeds. `seed_mask` may be null (every cell seeds). With `moves`,
+// also counts the moves of all paths there (one per visit).
 inline bool flow_map(const std::vector<float>& heights, const float* seed_mask, const Parameters& p,
-                     std::vector<float>& map) {
+                     std::vector<float>& map, double* moves = nullptr) {
     const int rows = p.height, cols = p.width;
     const std::int64_t cells = static_cast<std::int64_t>(rows) * cols;
     std::vector<float> filled(heights.size()), visits(heights.size());
@@ -75,6 +76,7 @@ inline bool flow_map(const std::vector<float>& heights, const float* seed_mask, 
     random_helpers::shuffle_seeded(seeds, p.seed);
     const std::array<sycl::float2, 32> table = random_helpers::make_directions(p.seed + 14u);
     const std::int32_t n = static_cast<std::int32_t>(seeds.size());
+    if (moves != nullptr) *moves = 0.0;
 
 #pragma omp parallel for schedule(static) if (pit_filling::reference::worth_a_team(cells))
     for (std::int64_t c = 0; c < cells; ++c) {
@@ -92,6 +94,8 @@ inline bool flow_map(const std::vector<float>& heights, const float* seed_mask, 
         const BatchStep step{flow_common::batch_weight(n, static_cast<std::int32_t>(batch.short_count), quota, s,
                                                        static_cast<std::uint64_t>(cells)),
                              raise};
+        if (moves != nullptr)
+            for (std::int64_t c = 0; c < cells; ++c) *moves += visits[c];
 #pragma omp parallel for schedule(static) if (pit_filling::reference::worth_a_team(cells))
         for (std::int64_t c = 0; c < cells; ++c) {
             accumulate_cell(step, visits[c], map[c], filled[c]);

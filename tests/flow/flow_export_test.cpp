@@ -152,10 +152,14 @@ TEST(FlowExport, ValuesBelowOneWithUnvisitedCellsExactlyZero) {
             for (int x = 0; x < cols; ++x) {
                 const float v = g.flow_map[static_cast<std::size_t>(y) * cols + x];
                 ASSERT_TRUE(v >= 0.0f && v < 1.0f) << y << ", " << x << ": " << v;
-                if (v == 0.0f) ASSERT_EQ(float_bits(v), 0u);
+                if (v == 0.0f) {
+                    ASSERT_EQ(float_bits(v), 0u);
+                }
                 visited += v > 0.0f;
                 // Paths never count a cell of the last row or column.
-                if (y == rows - 1 || x == cols - 1) ASSERT_EQ(float_bits(v), 0u) << y << ", " << x;
+                if (y == rows - 1 || x == cols - 1) {
+                    ASSERT_EQ(float_bits(v), 0u) << y << ", " << x;
+                }
             }
         if (c.anything)
             EXPECT_GT(visited, static_cast<std::size_t>(rows * cols / 4));

@@ -94,7 +94,9 @@ TEST(FlowKernel, CaseTable) {
     for (const KernelCase& c : cases) {
         const std::vector<float> visits = kernel_visits(c.terrain(rows, cols), rows, cols, c.seed, c.count, c.steps);
         EXPECT_EQ(std::accumulate(visits.begin(), visits.end(), 0.0f), c.visits) << c.what;
-        if (c.visits > 0.0f) EXPECT_EQ(visits[32 * cols + 2], 1.0f) << c.what;
+        if (c.visits > 0.0f) {
+            EXPECT_EQ(visits[32 * cols + 2], 1.0f) << c.what;
+        }
         for (float v : visits) ASSERT_EQ(v, std::floor(v)) << c.what;
     }
 }
