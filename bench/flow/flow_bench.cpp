@@ -1,7 +1,7 @@
 // FlowSimulation on the host processor, on the bundled real terrain enlarged: the whole export
 // against plain OpenMP loops of the same run (pit filling, seeding, batches) on the same
 // per-path and per-cell functions. Arguments: grid side, trace_length in hundredths, threads.
-#include "enlarged_terrain.hpp"
+#include "bundled_terrain.hpp"
 #include "flow/flow_reference.hpp"
 
 #include <orvo/flow.h>
@@ -18,15 +18,7 @@
 
 namespace {
 
-const std::vector<float>& terrain(int size) {
-    static std::map<int, std::vector<float>> made;
-    auto it = made.find(size);
-    if (it == made.end()) {
-        static const std::vector<float> source = bench_terrain::read_source(ORVO_DATA_DIR "/jacksboro-403x344.f32");
-        it = made.emplace(size, bench_terrain::enlarged(source, size)).first;
-    }
-    return it->second;
-}
+const std::vector<float>& terrain(int size) { return bench_terrain::bundled_enlarged(size); }
 
 FlowParameters parameters(const benchmark::State& state) {
     FlowParameters p{};

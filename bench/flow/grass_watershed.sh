@@ -15,26 +15,6 @@ build=${1:?usage: $0 [--install] <build dir> [size ...]}
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 2048)
-command -v grass >/dev/null || { echo "grass not found (run with --install, or apt-get install grass-core)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for size in "${sizes[@]}"; do
-    "$build/bench/flow/write_enlarged_terrain" "$size" "$work/terrain-$size.f32"
-done
-
-# One session in a throw-away XY location: import each grid, set the region to it, and time the
-# accumulation alone.
-cat > "$work/watershed.sh" <<SCRIPT
-set -euo pipefail
-for size in ${sizes[*]}; do
-    r.in.bin -f --quiet input="$work/terrain-\$size.f32" output=dem\$size bytes=4 order=native \
-        north=\$size south=0 east=\$size west=0 rows=\$size cols=\$size
-    g.region --quiet raster=dem\$size
-    start=\$(date +%s.%N)
-    r.watershed -s --quiet elevation=dem\$size accumulation=accumulation\$size
-    end=\$(date +%s.%N)
-    echo "r.watershed -s \$size x \$size: \$(echo "(\$end - \$start) * 1000" | bc) ms"
-done
-SCRIPT
-OMP_NUM_THREADS=1 grass --tmp-location XY --exec bash "$work/watershed.sh"
+. "$(dirname "$0")/grass_timing.sh"
+OMP_NUM_THREADS=1 time_in_grass "$build" "r.watershed -s" \
+    'r.watershed -s --quiet elevation=dem$size accumulation=accumulation$size' "${sizes[@]}"

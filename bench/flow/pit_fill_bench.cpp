@@ -1,6 +1,6 @@
 // Pit filling on the host processor, on the bundled real terrain enlarged: the kernels against
 // plain OpenMP loops of the same passes on the same per-cell functions, and the whole export.
-#include "enlarged_terrain.hpp"
+#include "bundled_terrain.hpp"
 #include "flow/flow_parameters.hpp"
 #include "flow/pit_fill_reference.hpp"
 #include "flow/pit_filling.hpp"
@@ -13,20 +13,11 @@
 #include <sycl/sycl.hpp>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace {
 
-const std::vector<float>& terrain(int size) {
-    static std::map<int, std::vector<float>> made;
-    auto it = made.find(size);
-    if (it == made.end()) {
-        static const std::vector<float> source = bench_terrain::read_source(ORVO_DATA_DIR "/jacksboro-403x344.f32");
-        it = made.emplace(size, bench_terrain::enlarged(source, size)).first;
-    }
-    return it->second;
-}
+const std::vector<float>& terrain(int size) { return bench_terrain::bundled_enlarged(size); }
 
 // Every cell of every filled level, 20 passes: the cell updates of one call.
 double cell_updates(int size) {
