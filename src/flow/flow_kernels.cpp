@@ -40,8 +40,7 @@ void Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::
         const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh), direction_list(directions, cgh)};
         cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
             const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            FlowGrids local = grids;
-            trace_path(call, local, index, seed_points[index]);
+            trace_path(call, grids, index, seed_points[index]);
         });
     });
 }

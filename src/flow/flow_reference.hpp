@@ -51,8 +51,7 @@ inline void trace(const std::vector<sycl::float2>& seeds, std::uint32_t first, s
 #pragma omp parallel for schedule(static) if (paths_worth_a_team(count))
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i) {
         const std::uint32_t index = first + static_cast<std::uint32_t>(i);
-        HostGrids local = grids;
-        trace_path(call, local, index, seeds[index]);
+        trace_path(call, grids, index, seeds[index]);
     }
 }
 
