@@ -216,7 +216,7 @@ TEST(FlowExport, StepValuesOutsideTheirRange) {
 
 // Visit counts are whole numbers, so the order of the atomic additions cannot show.
 TEST(FlowExport, BitIdenticalBetweenRunsAndThreadCounts) {
-    constexpr int big_rows = 200, big_cols = 256;
+    constexpr int big_rows = 128, big_cols = 160;  // grid kernels and paths run on a team
     const FlowParameters p = parameters(big_cols, big_rows);
     std::vector<std::vector<float>> maps;
     for (int threads : {8, 8, 1}) {

@@ -166,15 +166,16 @@ TEST(FlowPath, OneDrawBeforeTheWalkAndOnePerMove) {
     }
 }
 
-// The driver on a plane falling along +x, seeded by a mask in column 2 of every 20th row, so
-// that every path runs alone: each visited cell holds the visits of one path of one batch.
+// The driver on a plane falling along +x, seeded by a mask in column 2 of every 12th row, so
+// that every path runs alone: each visited cell holds the visits of one path of one batch. The
+// grids stay below the size at which the runtime spreads a kernel over a team.
 struct DriverRun {
     std::vector<float> map, filled, pit_filled;
 };
 
-constexpr int driver_cols = 40;
+constexpr int driver_cols = 20;
 
-int driver_rows(int seeds) { return 20 * seeds + 20; }
+int driver_rows(int seeds) { return 12 * seeds + 12; }
 
 DriverRun run_driver(int seeds, float trace_length, float raise) {
     const int rows = driver_rows(seeds), cols = driver_cols;
@@ -186,7 +187,7 @@ DriverRun run_driver(int seeds, float trace_length, float raise) {
     p.raise = raise;
     p.seed = 3;
     std::vector<float> heights = slope(rows, cols), map(heights.size(), 7.0f), mask(heights.size(), 0.0f);
-    for (int k = 0; k < seeds; ++k) mask[static_cast<std::size_t>(20 * k + 10) * cols + 2] = 2.0f;
+    for (int k = 0; k < seeds; ++k) mask[static_cast<std::size_t>(12 * k + 6) * cols + 2] = 2.0f;
     HostCallbacks file_copy{};
     DriverRun run;
     {
@@ -220,10 +221,10 @@ TEST(FlowDriver, ShortAndFullCallsWeightsAndRaise) {
         // Fewer than 32 seeds: one short call of 16 steps per batch, whatever s is; the weight
         // takes m = min(s, 16).
         {"20 seeds, s = 2", 20, 0.0f, 1, 0, 15.0f},
-        {"20 seeds, s = 162", 20, 4.0f, 1, 0, 15.0f},
-        // A multiple of 32: full calls only, with s truncated (40 x 0.33 + 2 = 15.2: 14 moves).
+        {"20 seeds, s = 162", 20, 8.0f, 1, 0, 15.0f},
+        // A multiple of 32: full calls only, with s truncated (20 x 0.66 + 2 = 15.2: 14 moves).
         {"64 seeds, s = 2", 64, 0.0f, 0, 2, 1.0f},
-        {"64 seeds, s = 15.2", 64, 0.33f, 0, 2, 14.0f},
+        {"64 seeds, s = 15.2", 64, 0.66f, 0, 2, 14.0f},
     };
     for (const DriverCase& c : cases) {
         SCOPED_TRACE(c.what);
