@@ -3,8 +3,8 @@
 #include "flow/host_grids.hpp"
 #include "flow/pit_filling.hpp"
 #include "flow/seed_batches.hpp"
-#include "runtime/create_buffer.hpp"
 #include "runtime/checked_int.hpp"
+#include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
 
 namespace flow {
