@@ -74,21 +74,31 @@ const std::string budget = std::to_string(64 << 20);  // 28 bytes a cell is less
 
 TEST(FlowExport, CallbackOrderAndProgressPerBatch) {
     const HostCallbacks callbacks = test_host::recording_callbacks();
-    recorded().clear();
-    Grids g = grids(pit_test::rough_terrain(rows, cols));
-    ASSERT_EQ(run(g, parameters(cols, rows), false, &callbacks), ORVO_STATUS_OK);
-    // 32 units of work; a report, then the cancel question, at every further 5 % (1.6 units).
-    Strings expected = {"reserved " + budget, progress(0.0)};
-    double next = 1.6;
-    for (int done = 1; done <= 32; ++done)
-        if (done >= next) {
-            next += 1.6;
-            expected.push_back(progress(100.0 * done / 32.0));
-            expected.push_back("cancel?");
-        }
-    expected.push_back("released " + budget);
-    EXPECT_EQ(recorded(), expected);
-    EXPECT_EQ(expected[2], "progress 6.25");
+    // 3072 seeds run 32 batches, 20 seeds (a 4 x 5 grid) 20; the last report stays below 100
+    // either way (the thresholds, sums of 1.6, pass 32 just above it).
+    struct Case {
+        int rows, cols, batches;
+        double last;
+    };
+    for (const Case c : {Case{rows, cols, 32, 96.875}, Case{4, 5, 20, 62.5}}) {
+        SCOPED_TRACE(c.batches);
+        recorded().clear();
+        Grids g = grids(pit_test::rough_terrain(c.rows, c.cols));
+        ASSERT_EQ(run(g, parameters(c.cols, c.rows), false, &callbacks), ORVO_STATUS_OK);
+        // 32 units of work; a report, then the cancel question, at every further 5 % (1.6 units).
+        Strings expected = {"reserved " + budget, progress(0.0)};
+        double next = 1.6;
+        for (int done = 1; done <= c.batches; ++done)
+            if (done >= next) {
+                next += 1.6;
+                expected.push_back(progress(100.0 * done / 32.0));
+                expected.push_back("cancel?");
+            }
+        expected.push_back("released " + budget);
+        EXPECT_EQ(recorded(), expected);
+        EXPECT_EQ(expected[2], "progress 6.25");
+        EXPECT_EQ(expected[expected.size() - 3], progress(c.last));
+    }
 }
 
 TEST(FlowExport, CancelAtTheFirstReportKeepsTheBatchesSoFar) {
