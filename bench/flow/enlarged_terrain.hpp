@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ inline std::vector<float> enlarged(const float* source, int source_width, int so
 // The bundled terrain (read_source) enlarged to size x size cells.
 inline std::vector<float> enlarged(const std::vector<float>& source, int size) {
     return enlarged(source.data(), source_width, source_height, size, size);
+}
+
+// The bundled terrain read from `path` and enlarged to size x size cells, made once per size.
+inline const std::vector<float>& enlarged_once(const std::string& path, int size) {
+    static std::map<int, std::vector<float>> made;
+    auto it = made.find(size);
+    if (it == made.end()) it = made.emplace(size, enlarged(read_source(path), size)).first;
+    return it->second;
 }
 
 }  // namespace bench_terrain

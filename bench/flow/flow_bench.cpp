@@ -1,7 +1,7 @@
 // FlowSimulation on the host processor, on the bundled real terrain enlarged: the whole export
 // against plain OpenMP loops of the same run (pit filling, seeding, batches) on the same
 // per-path and per-cell functions. Arguments: grid side, trace_length in hundredths, threads.
-#include "bundled_terrain.hpp"
+#include "enlarged_terrain.hpp"
 #include "flow/flow_reference.hpp"
 
 #include <orvo/flow.h>
@@ -18,7 +18,9 @@
 
 namespace {
 
-const std::vector<float>& terrain(int size) { return bench_terrain::bundled_enlarged(size); }
+const std::vector<float>& terrain(int size) {
+    return bench_terrain::enlarged_once(ORVO_DATA_DIR "/jacksboro-403x344.f32", size);
+}
 
 FlowParameters parameters(const benchmark::State& state) {
     FlowParameters p{};

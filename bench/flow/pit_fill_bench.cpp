@@ -1,6 +1,6 @@
 // Pit filling on the host processor, on the bundled real terrain enlarged: the kernels against
 // plain OpenMP loops of the same passes on the same per-cell functions, and the whole export.
-#include "bundled_terrain.hpp"
+#include "enlarged_terrain.hpp"
 #include "flow/flow_parameters.hpp"
 #include "flow/pit_fill_reference.hpp"
 #include "flow/pit_filling.hpp"
@@ -13,11 +13,14 @@
 #include <sycl/sycl.hpp>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
 
-const std::vector<float>& terrain(int size) { return bench_terrain::bundled_enlarged(size); }
+const std::vector<float>& terrain(int size) {
+    return bench_terrain::enlarged_once(ORVO_DATA_DIR "/jacksboro-403x344.f32", size);
+}
 
 // Every cell of every filled level, 20 passes: the cell updates of one call.
 double cell_updates(int size) {
