@@ -39,6 +39,7 @@ const std::vector<ExampleOperation>& example_operations() {
     static const std::vector<ExampleOperation> operations = {
         {"terrain image", &run_terrain_image},
         {"thermal shaper", &run_thermal_shaper},
+        {"flow", &run_flow},
         {"thermal weathering", &run_thermal},
         {"shading", &run_shade},
         {"dunes", &run_dunes},

@@ -37,6 +37,7 @@ const std::vector<ExampleOperation>& example_operations();
 bool run_shade(const ExampleContext& context);
 bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
+bool run_flow(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);
 bool run_dunes(const ExampleContext& context);
 bool run_erosion(const ExampleContext& context);
