@@ -14,8 +14,10 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 string(TOLOWER "${ORVO_SANITIZE}" orvo_sanitize)
 if(orvo_sanitize STREQUAL "thread")
-  # The nd-range kernels' fibers carry no ThreadSanitizer annotations yet: run the tests labelled
-  # "concurrency" (ctest -L concurrency), which reach no work-group barrier.
+  # The runtime announces its stack switches (the nd-range executor's runner stack and the items'
+  # fibers) to the sanitizer. The OpenMP runtime is not instrumented, so the tests meant for this
+  # build carry the label "concurrency" (ctest -L concurrency) and run kernels on one OpenMP thread
+  # wherever their items share data.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(ORVO_SANITIZE)

@@ -20,14 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 for size in 1024 2048; do
   # The benchmark's terrain, as raw little-endian float32 rows.
-  python3 - "$work/dem$size.f32" "$size" <<'PY'
-import array, math, sys
-path, n = sys.argv[1], int(sys.argv[2])
-cells = array.array('f', (0.4 * n * math.sin(0.013 * x) * math.cos(0.011 * y) + 3.0 * math.sin(0.21 * (x + y))
-                          for y in range(n) for x in range(n)))
-with open(path, 'wb') as f:
-    cells.tofile(f)
-PY
+  python3 bench/common/write_synthetic_terrain.py "$work/dem$size.f32" "$size"
 done
 
 cat > "$work/relief.sh" <<'SH'
