@@ -2,7 +2,8 @@
 # Ray-traced ambient occlusion against GRASS GIS r.horizon on the same 512 x 512 grid, per
 # direction: r.horizon finds one horizon angle per cell and direction, the occlusion tracer one
 # horizon test (and a cosine) per cell and direction. Not part of CI. Needs a built tree
-# (BUILD_DIR, default build) and the Debian package grass-core, which --install installs.
+# (BUILD_DIR, default build) and the Debian package grass-core (pass --install to install it
+# with apt-get).
 # Prints the time per direction of each side and their ratio.
 #
 #   bash bench/lighting/grass_horizon.sh [--install]
@@ -13,21 +14,13 @@ bench="$build/bench/lighting/tracing_bench"
 size=512
 step=90  # r.horizon directions: 0, 90, 180 and 270 degrees
 
-if ! command -v grass >/dev/null; then
-  if [ "${1:-}" = --install ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
-    $sudo apt-get install -y grass-core
-  else
-    echo "GRASS GIS is not installed (run with --install, or apt-get install grass-core); nothing compared."
-    exit 0
-  fi
-fi
+source bench/lighting/grass_common.sh
+grass_ready "$@" || exit 0
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target tracing_bench)"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 bench/common/write_synthetic_terrain.py "$work/dem.f32" "$size"
+write_terrain "$work/dem.f32" "$size"  # one metre per cell, heights in metres
 
 # r.horizon needs a projected location; one cell is one metre, as in the benchmark.
 cat > "$work/horizon.sh" <<SH
