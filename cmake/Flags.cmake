@@ -14,8 +14,10 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 string(TOLOWER "${ORVO_SANITIZE}" orvo_sanitize)
 if(orvo_sanitize STREQUAL "thread")
-  # The nd-range kernels' fibers carry no ThreadSanitizer annotations yet: run the tests labelled
-  # "concurrency" (ctest -L concurrency), which reach no work-group barrier.
+  # The runtime announces its stack switches (the nd-range executor's runner stack and the items'
+  # fibers) to the sanitizer. The OpenMP runtime is not instrumented, so its joins go unseen: only
+  # the tests labelled "concurrency" (ctest -L concurrency) run in this build, and those whose
+  # kernels' items share data run on one OpenMP thread.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(ORVO_SANITIZE)

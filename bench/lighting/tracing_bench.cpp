@@ -1,7 +1,9 @@
-// Shade with the sun-shadow or the ambient-occlusion tracer on the host processor, against the
-// plain OpenMP loops marching the same lines with the same per-item function. Both sides also
-// make the normals and compose the light, which costs little beside the marching.
+// The sun-shadow and ambient-occlusion tracers on the host processor against the plain OpenMP
+// loops marching the same lines with the same per-item function: the tracers alone on grids
+// prepared once, and whole Shade calls (which also make the normals, run the two preparation
+// tasks on threads of their own and compose the light).
 #include "lighting/lighting_reference.hpp"
+#include "lighting/lighting_sycl.hpp"
 
 #include "../common/synthetic_terrain.hpp"
 
@@ -83,6 +85,65 @@ void run_loops(benchmark::State& state, bool shadows) {
     set_rates(state, p);
 }
 
+// The tracer alone: the kernels on buffers, the normals and the ray sets made once.
+void run_tracer(benchmark::State& state, bool shadows) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = traced(size, shadows, static_cast<int>(state.range(1)));
+    const lighting::reference::RaySets rays(p);
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    const sycl::range<2> grid(static_cast<std::size_t>(size), static_cast<std::size_t>(size));
+    std::vector<float> host_heights = synthetic_terrain(size), output(host_heights.size());
+    sycl::buffer<float, 2> heights(host_heights.data(), grid), out(output.data(), grid);
+    sycl::buffer<int, 2> counts(grid);
+    sycl::buffer<std::int64_t, 2> sums(grid);
+    sycl::buffer<lighting::reference::Normal, 2> normals(grid);
+    lighting::compute_normals_and_init_photonmap(p, heights, counts, normals, queue);
+    const auto& d = shadows ? rays.sun_directions : rays.ao_directions;
+    const auto& o = shadows ? rays.sun_offsets : rays.ao_offsets;
+    sycl::buffer<lighting::Direction, 1> directions(d.data(), sycl::range<1>(d.size()));
+    sycl::buffer<lighting::Offset, 1> offsets(o.data(), sycl::range<1>(o.size()));
+    const auto n = static_cast<std::int32_t>(d.size());
+    for (auto _ : state) {
+        if (shadows) {
+            lighting::raytrace_sun_visibility(p, heights, counts, out, directions, offsets, queue, n);
+        } else {
+            lighting::clear_sums(sums, queue);
+            lighting::raytrace_ao(p, heights, normals, out, sums, directions, offsets, queue, n, rays.ao_total);
+        }
+        queue.wait_and_throw();
+    }
+    set_rates(state, p);
+}
+
+void run_tracer_loops(benchmark::State& state, bool shadows) {
+    const int size = static_cast<int>(state.range(0));
+    const LightingParameters p = traced(size, shadows, static_cast<int>(state.range(1)));
+    const lighting::reference::RaySets rays(p);
+    const std::vector<float> heights = synthetic_terrain(size);
+    std::vector<float> output(heights.size());
+    std::vector<int> counts(heights.size());
+    std::vector<std::int64_t> sums(heights.size());
+    std::vector<lighting::reference::Normal> normals(heights.size());
+    lighting::reference::normals_and_photon_map(p, heights.data(), normals.data(), counts.data());
+    for (auto _ : state) {
+        if (shadows) {
+            lighting::reference::raytrace_shadows(p, heights.data(), rays.sun_directions, rays.sun_offsets,
+                                                  counts.data(), output.data());
+        } else {
+            lighting::reference::for_each_cell(p, [&](std::int64_t i) { sums[i] = 0; });
+            lighting::reference::raytrace_ao(p, heights.data(), normals.data(), rays.ao_directions, rays.ao_offsets,
+                                             rays.ao_total, sums.data(), output.data());
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    set_rates(state, p);
+}
+
+void BM_ShadowTracer(benchmark::State& state) { run_tracer(state, true); }
+void BM_ShadowTracerLoops(benchmark::State& state) { run_tracer_loops(state, true); }
+void BM_OcclusionTracer(benchmark::State& state) { run_tracer(state, false); }
+void BM_OcclusionTracerLoops(benchmark::State& state) { run_tracer_loops(state, false); }
+
 void BM_ShadowsExport(benchmark::State& state) { run_export(state, true); }
 void BM_ShadowsReferenceLoops(benchmark::State& state) { run_loops(state, true); }
 void BM_OcclusionExport(benchmark::State& state) { run_export(state, false); }
@@ -90,6 +151,10 @@ void BM_OcclusionReferenceLoops(benchmark::State& state) { run_loops(state, fals
 
 }  // namespace
 
+BENCHMARK(BM_ShadowTracer)->ArgsProduct({{512, 1024}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShadowTracerLoops)->ArgsProduct({{512, 1024}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OcclusionTracer)->ArgsProduct({{512, 1024}, {2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OcclusionTracerLoops)->ArgsProduct({{512, 1024}, {2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadowsExport)->ArgsProduct({{512, 1024}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadowsReferenceLoops)->ArgsProduct({{512, 1024}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OcclusionExport)->ArgsProduct({{512, 1024}, {2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();

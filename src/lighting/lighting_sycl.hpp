@@ -29,6 +29,14 @@ void raytrace_ao(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buf
                  sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
                  sycl::queue& q, std::int32_t n, std::int32_t total);
 
+// Sun visibility: marches the first n of `directions` (starting at `offsets` inside their cells)
+// over `heights`, counting in `counts` the directions each cell sees, and writes the count over n
+// into `sun_visibility`. `counts` must be zero on entry and is zero again on exit. Submits
+// without waiting.
+void raytrace_sun_visibility(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buffer<int, 2>& counts,
+                             sycl::buffer<float, 2>& sun_visibility, sycl::buffer<sycl::vec<float, 3>, 1>& directions,
+                             sycl::buffer<sycl::vec<float, 2>, 1>& offsets, sycl::queue& q, std::int32_t n);
+
 // Writes 0 into every cell of `sums` (not waited for).
 void clear_sums(sycl::buffer<std::int64_t, 2>& sums, sycl::queue& q);
 
@@ -80,7 +88,8 @@ private:
 
     void direct_sun_rays();
     void direct_ambient_rays();
-    // Sun visibility: the share of the sun-disk samples from which each cell is lit.
+    // Sun visibility: the share of the sun-disk samples from which each cell is lit
+    // (raytrace_sun_visibility on the object's members).
     void raytrace_shadows();
     // Ambient occlusion traced on a coarser copy of the heights and brought back to full size.
     void compute_hybrid_ao();

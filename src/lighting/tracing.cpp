@@ -46,31 +46,37 @@ void LightingSYCL::direct_ambient_rays() {
 }
 
 void LightingSYCL::raytrace_shadows() {
-    const MarchGrid grid = MarchGrid::of(params);
-    const std::int32_t n = sun_sample_count;
+    raytrace_sun_visibility(params, heights, photon_map, sun_visibility, sun_directions, sun_offsets, *queue,
+                            sun_sample_count);
+}
+
+void raytrace_sun_visibility(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buffer<int, 2>& counts,
+                             sycl::buffer<float, 2>& sun_visibility, sycl::buffer<sycl::vec<float, 3>, 1>& directions,
+                             sycl::buffer<sycl::vec<float, 2>, 1>& offsets, sycl::queue& q, std::int32_t n) {
+    const MarchGrid grid = MarchGrid::of(p);
     const std::int64_t items = grid.items(n);
     const std::int64_t lines = grid.lines_per_direction();
-    queue->submit([&](sycl::handler& cgh) {
+    q.submit([&](sycl::handler& cgh) {
         sycl::accessor h(heights, cgh, sycl::read_only);
-        sycl::accessor counts(photon_map, cgh, sycl::read_write);
-        sycl::accessor dirs(sun_directions, cgh, sycl::read_only);
-        sycl::accessor offs(sun_offsets, cgh, sycl::read_only);
+        sycl::accessor acc(counts, cgh, sycl::read_write);
+        sycl::accessor dirs(directions, cgh, sycl::read_only);
+        sycl::accessor offs(offsets, cgh, sycl::read_only);
         cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
             const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
             if (g >= items) return;
             const std::int64_t s = g / lines;
             ShadowVariant<AtomicAdd<int>> variant{stencil::cells_of(h), grid.width, grid.height,
-                                                  AtomicAdd<int>{stencil::cells_of(counts)}};
+                                                  AtomicAdd<int>{stencil::cells_of(acc)}};
             march_line(grid, dirs[s], offs[s], g % lines, variant);
         });
     });
     const float scale = 1.0f / static_cast<float>(n);
-    queue->submit([&](sycl::handler& cgh) {
-        sycl::accessor counts(photon_map, cgh, sycl::read_write);
+    q.submit([&](sycl::handler& cgh) {
+        sycl::accessor acc(counts, cgh, sycl::read_write);
         sycl::accessor out(sun_visibility, cgh, sycl::write_only, sycl::no_init);
-        cgh.parallel_for(range, [=](sycl::item<2> item) {
-            out[item] = shadow_visibility(counts[item], scale);
-            counts[item] = 0;
+        cgh.parallel_for(counts.get_range(), [=](sycl::item<2> item) {
+            out[item] = shadow_visibility(acc[item], scale);
+            acc[item] = 0;
         });
     });
 }

@@ -1,7 +1,7 @@
 // Shade's sun visibility and ambient occlusion through the real shared library: shadows of a
 // lone peak on both axes, flat-ground occlusion from the directions, the seam, vertical and
-// broken suns, grids that are not square, the tracers' refusals and failures, and the plain
-// loops' bits on the bundled terrain.
+// broken suns, grids that are not square (alone and against the square they are cut from), the
+// tracers' refusals and failures, and the plain loops' bits on the bundled terrain.
 #include "kernel_faults.hpp"
 #include "lighting/lighting_reference.hpp"
 #include "lighting/ray_sets.hpp"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -124,6 +125,38 @@ TEST_F(ShadeTracing, ShadowsDoNotCrossTheSeam) {
         for (int y = 0; y < hgt; ++y) h[static_cast<std::size_t>(y) * w + (w - 1)] = 100.0f;
         const Arrays a = shaded(with_sun(w, hgt, -0.5f, 1.0f, 0.3f), h);
         EXPECT_EQ(bits(a.sun_visibility), bits(std::vector<float>(h.size(), 1.0f)));
+    }
+}
+
+// A grid longer along one axis shades like the square grid it is cut from when the sun runs along
+// that axis: each line keeps to its own row (column), so the cells the grids share agree bit for
+// bit, save the last row (column), whose bilinear lookup clamps at the oblong grid's own edge.
+TEST_F(ShadeTracing, AnOblongGridShadesLikeTheSquareItIsCutFrom) {
+    const struct {
+        int width, height;
+        float dx, dy;
+    } cases[] = {{48, 20, 1.0f, 0.0f}, {48, 20, -1.0f, 0.0f}, {20, 48, 0.0f, 1.0f}, {20, 48, 0.0f, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " sun " + std::to_string(c.dx) +
+                     "," + std::to_string(c.dy));
+        const int side = std::max(c.width, c.height);
+        const std::vector<float> square_heights = terrain(side, side);
+        std::vector<float> oblong_heights;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) oblong_heights.push_back(square_heights[y * side + x]);
+        // Eight samples with offsets across the cell, so that the lookups interpolate across rows.
+        const Arrays square = shaded(with_sun(side, side, c.dx, c.dy, 0.35f, -8), square_heights);
+        const Arrays oblong = shaded(with_sun(c.width, c.height, c.dx, c.dy, 0.35f, -8), oblong_heights);
+        int partial = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float v = oblong.sun_visibility[y * c.width + x];
+                partial += v > 0.0f && v < 1.0f;
+                if ((c.dx != 0.0f && y == c.height - 1) || (c.dy != 0.0f && x == c.width - 1)) continue;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(square.sun_visibility[y * side + x]))
+                    << "row " << y << ", column " << x;
+            }
+        EXPECT_GT(partial, 0);  // the samples disagree somewhere: the lookups between rows count
     }
 }
 
