@@ -17,7 +17,8 @@ typedef struct LightingParameters {
     int32_t ao_mode;                /* 0: ray-traced ambient occlusion; otherwise hybrid */
     int32_t ao_subdivisions;        /* icosphere subdivisions of the ambient directions (ray-traced) */
     int32_t hybrid_ao_subdivisions; /* icosphere subdivisions in hybrid mode */
-    int32_t hybrid_ao_levels;       /* pyramid levels of the hybrid ambient occlusion */
+    int32_t hybrid_ao_levels;       /* pyramid levels of the hybrid occlusion, the full grid included; at
+                                       most 1 + log2 of the smaller extent (rounded down) are used */
     float intensity;                /* overall light intensity */
     float sun_intensity;            /* intensity of the sun light */
     float sky_intensity;            /* intensity of the sky light */
