@@ -19,13 +19,7 @@
 namespace {
 
 const std::vector<float>& terrain(int size) {
-    static std::map<int, std::vector<float>> made;
-    auto it = made.find(size);
-    if (it == made.end()) {
-        static const std::vector<float> source = bench_terrain::read_source(ORVO_DATA_DIR "/jacksboro-403x344.f32");
-        it = made.emplace(size, bench_terrain::enlarged(source, size)).first;
-    }
-    return it->second;
+    return bench_terrain::enlarged_once(ORVO_DATA_DIR "/jacksboro-403x344.f32", size);
 }
 
 // Every cell of every filled level, 20 passes: the cell updates of one call.
@@ -73,18 +67,19 @@ void BM_FillPitsReferenceLoops(benchmark::State& state) {
     set_counters(state, size);
 }
 
-// The whole export: frame, buffers over the host's grids, copy, pit filling, write-back.
-void BM_FlowSimulation(benchmark::State& state) {
+// The export up to its pit filling: frame, buffers over the host's grids, copy, pit filling,
+// and a seed mask of zeros, so that the scan finds no seed and nothing is traced.
+void BM_FlowSimulationWithoutSeeds(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    std::vector<float> heights = terrain(size), flow_map(heights.size());
+    std::vector<float> heights = terrain(size), flow_map(heights.size()), no_seeds(heights.size(), 0.0f);
     FlowParameters p{};
     p.width = size;
     p.height = size;
     p.trace_length = 0.5f;
     p.raise = 1.0f;
     for (auto _ : state) {
-        if (FlowSimulation(&queue, heights.data(), flow_map.data(), nullptr, &p, nullptr) != ORVO_STATUS_OK)
+        if (FlowSimulation(&queue, heights.data(), flow_map.data(), no_seeds.data(), &p, nullptr) != ORVO_STATUS_OK)
             state.SkipWithError("FlowSimulation failed");
         benchmark::DoNotOptimize(flow_map.data());
     }
@@ -99,7 +94,7 @@ BENCHMARK(BM_FillPitsKernels)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecon
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FillPitsReferenceLoops)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_FlowSimulation)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_FlowSimulationWithoutSeeds)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -27,20 +27,25 @@ void ExampleContext::write_image(const std::string& name, const float* cells, in
 
 void ExampleContext::write_colour_image(const std::string& name, const float* red, const float* green,
                                         const float* blue) const {
-    write_to_out(out, name, [&](const std::string& path) {
-        write_rgb_png(path, red, green, blue, terrain.width, terrain.height);
-    });
+    write_colour_image(name, red, green, blue, terrain.width, terrain.height);
+}
+
+void ExampleContext::write_colour_image(const std::string& name, const float* red, const float* green,
+                                        const float* blue, int width, int height) const {
+    write_to_out(out, name, [&](const std::string& path) { write_rgb_png(path, red, green, blue, width, height); });
 }
 
 const std::vector<ExampleOperation>& example_operations() {
     static const std::vector<ExampleOperation> operations = {
         {"terrain image", &run_terrain_image},
         {"thermal shaper", &run_thermal_shaper},
+        {"flow", &run_flow},
         {"thermal weathering", &run_thermal},
         {"shading", &run_shade},
         {"dunes", &run_dunes},
         {"particle erosion", &run_erosion},
         {"sun-light integral", &run_sun_light},
+        {"colour transport", &run_color_transport},
     };
     return operations;
 }

@@ -19,8 +19,10 @@ struct ExampleContext {
     void write_image(const std::string& name, const float* cells) const;
     // Three grids of the terrain's size as the colours of out/<name>.png (0 to 1, clamped).
     void write_colour_image(const std::string& name, const float* red, const float* green, const float* blue) const;
-    // The same for a grid of its own size (a crop of the terrain).
+    // The same for grids of their own size (a crop of the terrain, an enlargement).
     void write_image(const std::string& name, const float* cells, int width, int height) const;
+    void write_colour_image(const std::string& name, const float* red, const float* green, const float* blue, int width,
+                            int height) const;
 };
 
 struct ExampleOperation {
@@ -35,7 +37,9 @@ const std::vector<ExampleOperation>& example_operations();
 bool run_shade(const ExampleContext& context);
 bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
+bool run_flow(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);
 bool run_dunes(const ExampleContext& context);
 bool run_erosion(const ExampleContext& context);
 bool run_sun_light(const ExampleContext& context);
+bool run_color_transport(const ExampleContext& context);

@@ -9,6 +9,9 @@ namespace color_transport {
 // The weight of a cell's own colour in the blend: 16 / (color_inertia + 0.1) - 14.
 inline float own_colour_weight(float color_inertia) { return 16.0f / (color_inertia + 0.1f) + (-14.0f); }
 
+// The height a visit adds: raise x 1e-5.
+inline float raise_step(float raise) { return 9.9999997e-06f * raise; }
+
 // The constants of one batch's update.
 struct BlendStep {
     float weight;      // of the arriving colours (the batch weight)

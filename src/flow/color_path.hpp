@@ -1,9 +1,10 @@
 // One colour path: from a seed point downhill over the working heights, turning with the slope,
 // its momentum and random turns from the direction table, laying the colour it carries into
 // every cell it passes. Callable in kernels and in plain host loops alike; the grids come
-// through an access object (see PathGrids in color_transport_kernels.cpp).
+// through an access object (PathGrids below).
 #pragma once
 
+#include "flow/color_transport_parameters.hpp"
 #include "random/xorshift.hpp"
 #include "runtime/checked_int.hpp"
 
@@ -57,6 +58,23 @@ inline bool inside(const PathCall& call, sycl::float2 p) {
 // How far a path carries a picked-up colour: 0 at carry_length 0, 2 x rows at 1.
 float carry_scale(float carry_length, std::int64_t rows);
 
+// The shared values of one tracing call over a grid of `rows` x `cols` with step value `steps`;
+// `has_length_mask` when the length mask is more than one cell. Computed on the host.
+inline PathCall path_call(const Parameters& params, std::int64_t rows, std::int64_t cols, float steps,
+                          bool has_length_mask) {
+    PathCall call{};
+    call.rows = rows;
+    call.cols = cols;
+    call.last_x = static_cast<float>(cols) - 1.0f;
+    call.last_y = static_cast<float>(rows) - 1.0f;
+    call.steps = steps;
+    call.carry_scale = carry_scale(params.carry_length, rows);
+    call.seed = params.seed;
+    call.straight = params.straight_paths != 0;
+    call.has_length_mask = has_length_mask;
+    return call;
+}
+
 // The climb limit trunc(fraction x steps), at least 4.
 inline std::int32_t climb_limit(float fraction, float steps) {
     const std::int32_t limit = checked_int<std::int32_t>(fraction * steps);
@@ -69,9 +87,44 @@ inline bool at_length(std::int64_t moves, float max_travel) {
     return !(static_cast<double>(moves) < static_cast<double>(max_travel));
 }
 
-// `grids` provides height(r, c) for the lookups of measure through `grids.heights()`,
-// colour(channel, r, c), length(r, c) and add(r, c, carried) (the three sums and one visit,
-// atomically where paths run in parallel), and `direction(j)` the shuffled table.
+// The grids of one tracing call as trace_path reads and adds to them, as row-major pointers into
+// grids of `cols` columns (the length mask only read where it has the grid's size). `Add`
+// adds a value to a cell atomically: `Add{}(cell, value)`.
+template <class Add>
+struct PathGrids {
+    struct Rows {
+        const float* cells;
+        std::int64_t cols;
+        const float* operator[](std::int64_t r) const { return cells + r * cols; }
+    };
+
+    std::int64_t cols;
+    const float* filled;
+    const float* colours[3];
+    const float* length_mask;
+    float* sums[3];
+    float* visits;
+    const sycl::float2* table;
+
+    Rows heights() const { return {filled, cols}; }
+    float colour(int channel, std::int64_t r, std::int64_t c) const { return colours[channel][r * cols + c]; }
+    float length(std::int64_t r, std::int64_t c) const { return length_mask[r * cols + c]; }
+    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
+    // Inlined into the path's loop: the four additions are most of the work of a move.
+    [[gnu::always_inline]] void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
+        const std::int64_t i = r * cols + c;
+        const Add add_to{};
+        add_to(sums[0][i], carried[0]);
+        add_to(sums[1][i], carried[1]);
+        add_to(sums[2][i], carried[2]);
+        add_to(visits[i], 1.0f);
+    }
+};
+
+// `grids` (a PathGrids, or any object with the same members) gives the heights for measure
+// through `grids.heights()`, colour(channel, r, c), length(r, c), add(r, c, carried) (the three
+// sums and one visit, atomically where paths run in parallel) and `direction(j)`, the shuffled
+// table.
 //
 // Picking == true: the traced paths, which renew their colour at random distances.
 // Picking == false: paths that keep their seed cell's colour and turn through the table in a

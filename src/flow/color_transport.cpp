@@ -46,7 +46,7 @@ void ColorTransport::process() {
                              color1, color2, sum0, sum1, sum2, visits, seeds->directions, length_mask);
         const float w = flow_common::batch_weight(seeds->count, static_cast<std::int32_t>(batch.short_count), quota,
                                                   s, cells);
-        blend_batch({w, own_weight, params.blend, 9.9999997e-06f * params.raise});
+        blend_batch({w, own_weight, params.blend, raise_step(params.raise)});
     });
 }
 

@@ -12,34 +12,20 @@ namespace {
 
 using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
 using sum_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
-using direction_list = sycl::accessor<sycl::float2, 1, sycl::access_mode::read>;
 
-float atomic_add(float& cell, float value) {
-    sycl::atomic_ref<float, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                     sycl::access::address_space::global_space>
-        ref(cell);
-    return ref.fetch_add(value);
-}
-
-// The grids of one tracing kernel, as trace_path reads and adds to them.
-struct PathGrids {
-    read_grid filled, color0, color1, color2, length_mask;
-    sum_grid sum0, sum1, sum2, visits;
-    direction_list table;
-
-    const read_grid& heights() const { return filled; }
-    float colour(int channel, std::int64_t r, std::int64_t c) const {
-        return channel == 0 ? color0[r][c] : channel == 1 ? color1[r][c] : color2[r][c];
-    }
-    float length(std::int64_t r, std::int64_t c) const { return length_mask[r][c]; }
-    sycl::float2 direction(std::uint32_t j) const { return table[j]; }
-    void add(std::int64_t r, std::int64_t c, const float carried[3]) const {
-        atomic_add(sum0[r][c], carried[0]);
-        atomic_add(sum1[r][c], carried[1]);
-        atomic_add(sum2[r][c], carried[2]);
-        atomic_add(visits[r][c], 1.0f);
+// The runtime's float atomic addition.
+struct DeviceAdd {
+    void operator()(float& cell, float value) const {
+        sycl::atomic_ref<float, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                         sycl::access::address_space::global_space>(cell)
+            .fetch_add(value);
     }
 };
+
+template <class Accessor>
+auto* pointer(const Accessor& a) {
+    return a.template get_multi_ptr<sycl::access::decorated::no>().get();
+}
 
 template <bool Picking>
 void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
@@ -48,25 +34,19 @@ void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
                   sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
                   sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask) {
     const sycl::range<2> range = heights.get_range();
-    PathCall call{};
-    call.rows = static_cast<std::int64_t>(range[0]);
-    call.cols = static_cast<std::int64_t>(range[1]);
-    call.last_x = static_cast<float>(range[1]) - 1.0f;
-    call.last_y = static_cast<float>(range[0]) - 1.0f;
-    call.steps = steps;
-    call.carry_scale = carry_scale(object.params.carry_length, call.rows);
-    call.seed = object.params.seed;
-    call.straight = object.params.straight_paths != 0;
-    call.has_length_mask = length_mask.get_range().size() != 1;
+    const PathCall call = path_call(object.params, static_cast<std::int64_t>(range[0]),
+                                    static_cast<std::int64_t>(range[1]), steps, length_mask.get_range().size() != 1);
     object.queue.submit([&](sycl::handler& cgh) {
         sycl::accessor seed_points(seeds, cgh, sycl::read_only);
-        PathGrids grids{read_grid(heights, cgh),     read_grid(color0, cgh),  read_grid(color1, cgh),
-                        read_grid(color2, cgh),      read_grid(length_mask, cgh), sum_grid(sum0, cgh),
-                        sum_grid(sum1, cgh),         sum_grid(sum2, cgh),     sum_grid(visits, cgh),
-                        direction_list(directions, cgh)};
+        const read_grid h(heights, cgh), c0(color0, cgh), c1(color1, cgh), c2(color2, cgh), lengths(length_mask, cgh);
+        const sum_grid s0(sum0, cgh), s1(sum1, cgh), s2(sum2, cgh), v(visits, cgh);
+        const sycl::accessor table(directions, cgh, sycl::read_only);
+        const PathGrids<DeviceAdd> grids{call.cols,   pointer(h),  {pointer(c0), pointer(c1), pointer(c2)},
+                                         pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
+                                         pointer(v),  pointer(table)};
         cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
             const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            PathGrids local = grids;
+            PathGrids<DeviceAdd> local = grids;
             trace_path<Picking>(call, local, index, seed_points[index]);
         });
     });

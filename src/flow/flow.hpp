@@ -2,12 +2,15 @@
 // paths follow, and the per-batch visit counts.
 #pragma once
 
+#include "flow/flow_cell.hpp"
 #include "flow/flow_parameters.hpp"
 #include "runtime/simulation_base.hpp"
 
 #include <orvo/common.h>
 
 #include <sycl/sycl.hpp>
+
+#include <cstdint>
 
 namespace flow {
 
@@ -19,11 +22,25 @@ public:
     Flow(sycl::queue* queue, const Parameters* params, float* heights, float* flow_map, float* seed_mask,
          const HostCallbacks* callbacks, HostCallbacks& file_copy);
 
-    // Copies the heights into `filled` and fills its pits.
+    // Copies the heights into `filled` and fills its pits, then traces the seeds in batches,
+    // folding the visits of each batch into the flow map and raising `filled` where they went.
     void process();
 
     // Fills the pits of `filled` in place.
     void fill_pits();
+
+    // Traces `count` seeds from `first` on over `heights`, each path at most max(steps, 2) - 1
+    // moves long, adding one to `visits` in every cell it passes. Submits one kernel and waits
+    // for none.
+    void flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
+              sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
+              sycl::buffer<sycl::float2, 1>& directions);
+
+    // Zeroes the flow map and the visits.
+    void clear_maps();
+
+    // Folds the visits into the flow map, raises `filled` by them, and clears them.
+    void accumulate(const BatchStep& step);
 
     sycl::queue queue;
     sycl::range<2> range;

@@ -64,19 +64,27 @@ bool same(const std::vector<float>& a, const std::vector<float>& b) {
 
 constexpr int rows = 48, cols = 64;
 
+// With color_inertia and blend in [0, 1] every channel stays within its input range; blend 0
+// gives the colours back bit for bit.
 TEST(ColorTransportExport, ColoursFlowWithinTheirRangeAndConstantsStay) {
-    for (float blend : {0.5f, 1.0f, 0.0f}) {
+    struct Case {
+        float color_inertia, blend;
+    };
+    const Case cases[] = {{0.5f, 0.5f}, {0.5f, 1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.25f}, {0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("color_inertia " + std::to_string(c.color_inertia) + ", blend " + std::to_string(c.blend));
         Colours g = colours(rows, cols);
         const Colours before = g;
         ColorTransportParameters p = parameters(cols, rows);
-        p.blend = blend;
+        p.color_inertia = c.color_inertia;
+        p.blend = c.blend;
         ASSERT_EQ(run(g, p, false, nullptr), ORVO_STATUS_OK);
         EXPECT_TRUE(same(g.heights, before.heights));
-        if (blend == 0.0f) {
+        if (c.blend == 0.0f) {
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(same(g.c[k], before.c[k])) << k;
             continue;
         }
-        EXPECT_FALSE(same(g.c[0], before.c[0])) << blend;
+        EXPECT_FALSE(same(g.c[0], before.c[0]));
         for (int k = 0; k < 3; ++k) {
             const auto [lo, hi] = std::minmax_element(before.c[k].begin(), before.c[k].end());
             for (float v : g.c[k]) {
@@ -113,11 +121,19 @@ TEST(ColorTransportExport, ProgressPerBatchAndCancellationAtTheFirstReport) {
     std::vector<double> reports;
     for (const std::string& s : recorded())
         if (s.rfind("progress ", 0) == 0) reports.push_back(std::stod(s.substr(9)));
-    ASSERT_GE(reports.size(), 3u);
+    // 0 from the start, then one report each time the batches done pass a further 5 % of 32
+    // (1.6, 3.2, ...): after batch 2, 4, 5, 7, ..., each 100 x batches / 32.
+    ASSERT_GE(reports.size(), 19u);
     EXPECT_EQ(reports[0], 0.0);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_DOUBLE_EQ(reports[1], 100.0 * 2.0 / 32.0);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        const double batches = reports[i] * 32.0 / 100.0;
+        EXPECT_DOUBLE_EQ(batches, std::round(batches)) << i;
+        EXPECT_GE(reports[i] - reports[i - 1], 100.0 / 32.0 - 1e-9) << i;
+        EXPECT_LE(reports[i] - reports[i - 1], 200.0 / 32.0 + 1e-9) << i;
+    }
+    EXPECT_GE(reports.back(), 100.0 * 31.0 / 32.0);
     EXPECT_LE(reports.back(), 100.0);
-    EXPECT_DOUBLE_EQ(reports[1], 100.0 * 2.0 / 32.0);  // the first report after batch 2 (5 % of 32 = 1.6)
 
     test_host::cancel_at_call(1);
     Colours cancelled = colours(rows, cols);

@@ -3,10 +3,13 @@
 #include "flow/color_path.hpp"
 #include "float_bits.hpp"
 #include "random/directions.hpp"
+#include "random/xorshift.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +24,10 @@ struct HostGrids {
     int rows, cols;
     std::vector<float> filled, lengths, sums[3], visits;
     std::array<sycl::float2, 32> table = random_helpers::make_directions(3);
+    // The additions made before each read of the colour under the path: 0 for the seed cell's
+    // colour, then the pick-ups.
+    mutable std::vector<int> colour_reads;
+    int additions = 0;
 
     struct Rows {
         const float* cells;
@@ -39,6 +46,7 @@ struct HostGrids {
     }
     Rows heights() const { return {filled.data(), cols}; }
     float colour(int channel, std::int64_t r, std::int64_t c) const {
+        if (channel == 0) colour_reads.push_back(additions);
         const float i = static_cast<float>(r * cols + c);
         return channel == 0 ? i : channel == 1 ? 2.0f * i : -i;
     }
@@ -47,6 +55,7 @@ struct HostGrids {
     void add(std::int64_t r, std::int64_t c, const float carried[3]) {
         for (int k = 0; k < 3; ++k) sums[k][r * cols + c] += carried[k];
         visits[r * cols + c] += 1.0f;
+        ++additions;
     }
     float total_visits() const {
         float t = 0.0f;
@@ -86,6 +95,7 @@ TEST(ColorPath, CaseTable) {
         {"zero gradient", 0.0f, 16.0f, {2.5f, 2.5f}, none, true, 0.0f},
         {"steps 2", 1.0f, 2.0f, {2.5f, 2.5f}, none, true, 1.0f},
         {"steps 0", 1.0f, 0.0f, {2.5f, 2.5f}, none, true, 1.0f},
+        {"steps NaN", 1.0f, none, {2.5f, 2.5f}, none, true, 1.0f},
         {"length mask 0", 1.0f, 16.0f, {2.5f, 2.5f}, 0.0f, true, 1.0f},
         {"length mask negative", 1.0f, 16.0f, {2.5f, 2.5f}, -3.0f, true, 1.0f},
         {"length mask NaN", 1.0f, 16.0f, {2.5f, 2.5f}, std::nanf(""), true, 1.0f},
@@ -103,7 +113,9 @@ TEST(ColorPath, CaseTable) {
         else
             color_transport::trace_path<false>(call, g, 0, c.seed);
         EXPECT_EQ(g.total_visits(), c.visits) << c.what;
-        if (c.visits > 0.0f) EXPECT_EQ(g.visits[2 * g.cols + 2], 1.0f) << c.what;
+        if (c.visits > 0.0f) {
+            EXPECT_EQ(g.visits[2 * g.cols + 2], 1.0f) << c.what;
+        }
     }
 }
 
@@ -139,6 +151,11 @@ TEST(ColorPath, CarryLengthZeroLaysThePreviousCellsColour) {
 
 TEST(ColorPath, CarryScaleAndLongCarry) {
     EXPECT_EQ(color_transport::carry_scale(0.0f, 512), 0.0f);
+    // (c - 0.95)^2 x 400 x H + (e^(5c) - 1) x H / (e^5 - 1), the second term fused onto the first.
+    const float over = 1.0f - 0.95f;
+    const float quadratic = ((over * over) * 400.0f) * 512.0f;
+    EXPECT_TRUE(same_bits(std::fma(512.0f * 0.006783655f, std::exp(5.0f) - 1.0f, quadratic),
+                          color_transport::carry_scale(1.0f, 512)));
     EXPECT_NEAR(color_transport::carry_scale(1.0f, 512), 1024.0f, 0.5f);
     // With a long carry the seed cell's colour travels the whole short path.
     HostGrids g(5, 40, 1.0f);
@@ -147,14 +164,56 @@ TEST(ColorPath, CarryScaleAndLongCarry) {
     for (int x = 2; x < 17; ++x) EXPECT_EQ(g.sums[0][row + x], static_cast<float>(row + 2)) << x;
 }
 
-TEST(ColorPath, StraightPathsKeepTheirPickUpMoves) {
-    // A slope along the diagonal direction makes random turns move the path off the row; the
-    // pick-up moves depend only on the random state, so both runs renew at the same moves.
-    for (bool straight : {true, false}) {
-        HostGrids g(40, 40, 1.0f);
-        color_transport::trace_path<true>(call_for(g, 30.0f, 8.0f, straight), g, 0, {2.5f, 20.5f});
-        EXPECT_GT(g.total_visits(), 1.0f);
+// The moves after which a path of `moves` moves picks up its colour, from its random draws: two
+// before the first pick-up point, one per pick-up for the next point, one per move.
+std::vector<int> expected_reads(std::uint32_t index, std::uint32_t seed, float scale, int moves) {
+    using random_helpers::unit_float;
+    using random_helpers::xorshift32;
+    std::uint32_t state = xorshift32(xorshift32(index + seed));
+    float next = scale * unit_float(state);
+    std::vector<int> reads{0};
+    for (int k = 0; k < moves; ++k) {
+        if (static_cast<float>(k) >= next) {
+            reads.push_back(k + 1);
+            state = xorshift32(state);
+            next = std::fma(unit_float(state), scale, next);
+        }
+        state = xorshift32(state);
     }
+    return reads;
+}
+
+TEST(ColorPath, CarryLengthOnePicksUpAtIntervalsOfUpToTwiceTheRows) {
+    // 512 rows: pick-ups about 512 moves apart on a slope long enough for a few of them.
+    HostGrids g(512, 3000, 1.0f);
+    const float scale = color_transport::carry_scale(1.0f, g.rows);
+    color_transport::trace_path<true>(call_for(g, 2990.0f, scale), g, 0, {1.5f, 256.5f});
+    EXPECT_EQ(g.additions, 2989);
+    const std::vector<int> expected = expected_reads(0, 11, scale, 2989);
+    EXPECT_EQ(g.colour_reads, expected);
+    EXPECT_GE(expected.size(), 4u);
+    for (std::size_t i = 2; i < expected.size(); ++i) EXPECT_LE(expected[i] - expected[i - 1], 1025);
+    // Between pick-ups the colour of the cell picked up from is laid.
+    const int row = 256 * g.cols;
+    EXPECT_EQ(g.sums[0][row + 1 + expected[1]], static_cast<float>(row + expected[1]));
+}
+
+TEST(ColorPath, StraightPathsKeepTheirPickUpMoves) {
+    // On a plane falling along +x every path keeps descending; random turns move it off its row,
+    // but the pick-ups follow the random state, which advances on every move either way.
+    std::vector<int> reads[2];
+    for (bool straight : {true, false}) {
+        HostGrids g(600, 400, 1.0f);
+        color_transport::trace_path<true>(call_for(g, 201.0f, 24.0f, straight), g, 0, {2.5f, 300.5f});
+        EXPECT_EQ(g.additions, 200) << straight;
+        reads[straight] = g.colour_reads;
+        float off_the_row = g.total_visits();
+        for (int x = 0; x < g.cols; ++x) off_the_row -= g.visits[300 * g.cols + x];
+        EXPECT_EQ(off_the_row > 0.0f, !straight) << straight;
+    }
+    EXPECT_EQ(reads[0], reads[1]);
+    EXPECT_EQ(reads[0], expected_reads(0, 11, 24.0f, 200));
+    EXPECT_GE(reads[0].size(), 6u);
 }
 
 TEST(ColorBlend, OwnWeightAndUnboundedReciprocal) {

@@ -126,7 +126,7 @@ TEST_F(TransportExport, AnnouncesTheBudgetAroundTheWork) {
     };
     const Case cases[] = {
         {&color_transport, 64, 64},   {&color_transport, 1024, 1040},  // 68,157,440 bytes
-        {&flow, 64, 64},              {&flow, 2048, 1200},             // 68,812,800 bytes
+        {&flow, 64, 64},              {&flow, 64, 37456},  // 67,121,152 bytes, in short paths
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.op->name) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -134,13 +134,12 @@ TEST_F(TransportExport, AnnouncesTheBudgetAroundTheWork) {
         HostGrids grids(c.height, c.width);
         ASSERT_EQ(c.op->call(queue, c.width, c.height, grids, false, &callbacks), ORVO_STATUS_OK);
         const std::int64_t estimate = c.op->bytes_per_cell * c.width * c.height;
-        // Colour transport reports its batches in between.
+        // Both report their batches in between.
         const Strings expected = announced(std::max<std::int64_t>(estimate, 0x4000000));
         ASSERT_GE(recorded().size(), 3u);
         EXPECT_EQ(recorded()[0], expected[0]);
         EXPECT_EQ(recorded()[1], expected[1]);
         EXPECT_EQ(recorded().back(), expected[2]);
-        if (c.op == &flow) EXPECT_EQ(recorded(), expected);
     }
 }
 
