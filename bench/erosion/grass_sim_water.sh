@@ -9,17 +9,15 @@
 # (defaults: threads = $OMP_NUM_THREADS or 8, sizes 1024 2048). --install first installs
 # grass-core with apt-get. Set MINUTES for the simulated time (default 10).
 set -euo pipefail
-if [ "${1:-}" = "--install" ]; then
-    shift
-    apt-get install -y grass-core
-fi
+source "$(dirname "$0")/../lighting/grass_common.sh"
+grass_ready "$@" || exit 0
+[ "${1:-}" != "--install" ] || shift
 build=${1:?usage: $0 [--install] <build dir> [threads] [size ...]}
 threads=${2:-${OMP_NUM_THREADS:-8}}
 shift $(( $# < 2 ? $# : 2 ))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 2048)
 minutes=${MINUTES:-10}
-command -v grass >/dev/null || { echo "grass not found (run with --install, or apt-get install grass-core)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 not found" >&2; exit 1; }
 
 work=$(mktemp -d)
