@@ -36,6 +36,13 @@ elseif(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Optimisation of the sanitizer builds, e.g. -O1, placed after the build type's own level so that
+# it wins; empty keeps the build type's. The instrumented kernels compile in about half the time at
+# -O1, and the checks see the same code (CI uses it).
+set(ORVO_SANITIZE_OPTIMIZE "" CACHE STRING "Optimisation level of sanitizer builds, e.g. -O1 (empty: the build type's)")
+if(ORVO_SANITIZE AND ORVO_SANITIZE_OPTIMIZE)
+  add_compile_options(${ORVO_SANITIZE_OPTIMIZE})
+endif()
 
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(HOSTSYCL_BOUNDS_CHECKS=1)
