@@ -1,34 +1,23 @@
 #!/usr/bin/env bash
 # Shade with sun and sky against GRASS GIS r.relief (shaded relief) on the same grids, 1024 and
-# 2048 cells square, on the host processor. Needs the Debian package grass-core and a built tree
-# (BUILD_DIR, default build); not part of CI. Prints the wall time of each.
+# 2048 cells square, on the host processor. Needs the Debian package grass-core (pass --install to
+# install it with apt-get) and a built tree (BUILD_DIR, default build); not part of CI. Prints the
+# wall time of each.
 #
-#   bash bench/lighting/grass_relief.sh
+#   bash bench/lighting/grass_relief.sh [--install]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
 bench="$build/bench/lighting/shade_bench"
 
-if ! command -v grass >/dev/null; then
-  echo "GRASS GIS is not installed (apt-get install grass-core); nothing compared."
-  exit 0
-fi
+source bench/lighting/grass_common.sh
+grass_ready "$@" || exit 0
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target shade_bench)"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for size in 1024 2048; do
-  # The benchmark's terrain, as raw little-endian float32 rows.
-  python3 - "$work/dem$size.f32" "$size" <<'PY'
-import array, math, sys
-path, n = sys.argv[1], int(sys.argv[2])
-cells = array.array('f', (0.4 * n * math.sin(0.013 * x) * math.cos(0.011 * y) + 3.0 * math.sin(0.21 * (x + y))
-                          for y in range(n) for x in range(n)))
-with open(path, 'wb') as f:
-    cells.tofile(f)
-PY
-done
+for size in 1024 2048; do write_terrain "$work/dem$size.f32" "$size"; done
 
 cat > "$work/relief.sh" <<'SH'
 #!/usr/bin/env bash

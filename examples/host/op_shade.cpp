@@ -1,6 +1,6 @@
 // Shading of the terrain with sun and sky, shadows of a sun disk and ray-traced ambient
 // occlusion: writes the diffuse sun term, the sun visibility, the ambient occlusion and the
-// composed light as a colour image.
+// composed light as a colour image; then the ambient occlusion once more in hybrid mode.
 #include "operations.hpp"
 
 #include <vector>
@@ -46,5 +46,15 @@ bool run_shade(const ExampleContext& context) {
     context.write_image("shade_sun_visibility", visibility.data());
     context.write_image("shade_ambient_occlusion", occlusion.data());
     context.write_colour_image("shade_light", red.data(), green.data(), blue.data());
+
+    // The same occlusion in hybrid mode: traced on a grid halved twice, brought back up and
+    // corrected with the full grid's detail.
+    parameters.ao_mode = 1;
+    parameters.hybrid_ao_subdivisions = 3;
+    parameters.hybrid_ao_levels = 3;
+    if (shade(context.queue, heights.data(), diffuse.data(), visibility.data(), occlusion.data(), red.data(),
+              green.data(), blue.data(), nullptr, nullptr, nullptr, &parameters, &context.callbacks) != ORVO_STATUS_OK)
+        return false;
+    context.write_image("shade_hybrid_ambient_occlusion", occlusion.data());
     return true;
 }

@@ -39,6 +39,8 @@ const std::vector<ExampleOperation>& example_operations() {
         {"thermal weathering", &run_thermal},
         {"shading", &run_shade},
         {"dunes", &run_dunes},
+        {"particle erosion", &run_erosion},
+        {"sun-light integral", &run_sun_light},
     };
     return operations;
 }

@@ -37,3 +37,5 @@ bool run_terrain_image(const ExampleContext& context);
 bool run_thermal_shaper(const ExampleContext& context);
 bool run_thermal(const ExampleContext& context);
 bool run_dunes(const ExampleContext& context);
+bool run_erosion(const ExampleContext& context);
+bool run_sun_light(const ExampleContext& context);

@@ -1,4 +1,4 @@
-/* Lighting and shading: Shade. */
+/* Lighting and shading: Shade and SunLightIntegral. */
 #ifndef ORVO_LIGHTING_H
 #define ORVO_LIGHTING_H
 
@@ -17,7 +17,8 @@ typedef struct LightingParameters {
     int32_t ao_mode;                /* 0: ray-traced ambient occlusion; otherwise hybrid */
     int32_t ao_subdivisions;        /* icosphere subdivisions of the ambient directions (ray-traced) */
     int32_t hybrid_ao_subdivisions; /* icosphere subdivisions in hybrid mode */
-    int32_t hybrid_ao_levels;       /* pyramid levels of the hybrid ambient occlusion */
+    int32_t hybrid_ao_levels;       /* pyramid levels of the hybrid occlusion, the full grid included; at
+                                       most 1 + log2 of the smaller extent (rounded down) are used */
     float intensity;                /* overall light intensity */
     float sun_intensity;            /* intensity of the sun light */
     float sky_intensity;            /* intensity of the sky light */
@@ -80,5 +81,20 @@ ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, f
                             float* ambient_occlusion, float* color_r, float* color_g, float* color_b,
                             float* multiplier_r, float* multiplier_g, float* multiplier_b,
                             const LightingParameters* params, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
+
+/* The direct sun a heightfield receives over the days first_day to last_day of the year (across
+ * the year's end when last_day < first_day) at the given latitude (degrees, positive north):
+ * per cell, the atmospherically weighted cosine between the surface and about two thousand sun
+ * positions spread over those days, counted where the sun reaches the cell unshadowed. Reads
+ * width, height, terrain_size, height_scale, first_day, last_day, latitude, azimuth_offset (added
+ * to the sun's azimuth, degrees; 0: north along -y, east along +x) and extinction (0: no
+ * attenuation). heights: read; sun_exposure: written whole (0 or more), width x height floats each.
+ * The callbacks are not called on success; a failure's message goes to the error slot of the
+ * given record (with a null record, to the one the lighting operations last stored).
+ * Returns 0 done, 2 not enough device memory, 3 failure; a null queue, array or record, a width
+ * or height below 2 or above 65535, a range of less than one day, or an extinction that is
+ * negative or not finite give 3 before any work. Never 1. */
+ORVO_API ExportStatus SunLightIntegral(QueueHandle queue, float* heights, float* sun_exposure,
+                                       const LightingParameters* params, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

@@ -50,12 +50,11 @@ bool ParallelErosion::erode() {
 }
 
 void ParallelErosion::erode_level(LaplacianLevel* level) {
-    const LevelSchedule schedule = LevelSchedule::at_depth(level_depth, params.iterations);
-    const int n = schedule.iterations(level_index);
-    const LevelFactors factors = level_factors(params, level_index, schedule.fraction, level_shift);
-    factor_a = factors.a;
-    factor_b = factors.b;
-    factor_c = factors.c;
+    const LevelWork work = level_work(params, level_depth, level_index, level_shift);
+    const int n = work.iterations;
+    factor_a = work.factors.a;
+    factor_b = work.factors.b;
+    factor_c = work.factors.c;
 
     const std::uint64_t cells = level->range[0] * level->range[1];
     queue_copy.submit([&](sycl::handler& cgh) {

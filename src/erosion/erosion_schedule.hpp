@@ -100,6 +100,17 @@ inline LevelFactors level_factors(const Parameters& p, int k, float fraction, fl
             std::fmax(std::exp(0.6931472f * ramp(m_c, 0.1f, -10.0f)), 1.0f)};
 }
 
+// What the erosion of level k reads of the schedule: its iteration count and its factors.
+struct LevelWork {
+    int iterations;
+    LevelFactors factors;
+};
+
+inline LevelWork level_work(const Parameters& p, float depth, int k, float level_shift) {
+    const LevelSchedule schedule = LevelSchedule::at_depth(depth, p.iterations);
+    return {schedule.iterations(k), level_factors(p, k, schedule.fraction, level_shift)};
+}
+
 // Particle slots of a level: one per 256 cells, at least one (the low 32 bits of the count,
 // taken as signed, as the kernels index them).
 inline int batch_size(std::uint64_t rows, std::uint64_t columns) {

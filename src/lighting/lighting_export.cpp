@@ -3,6 +3,7 @@
 #include "lighting/lighting_sycl.hpp"
 #include "lighting/marcher.hpp"
 #include "lighting/ray_sets.hpp"
+#include "lighting/sun_light_integral.hpp"
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
 #include "runtime/host_record.hpp"
@@ -60,4 +61,25 @@ ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, f
                                         callbacks, file_callbacks);
         lighting.run();
     });
+}
+
+ORVO_API ExportStatus SunLightIntegral(QueueHandle queue, float* heights, float* sun_exposure,
+                                       const LightingParameters* params, const HostCallbacks* callbacks) noexcept {
+    // Refused before anything runs: a missing queue, array or record, and records the pipeline
+    // cannot run (see sun_light_runnable).
+    if (queue == nullptr || heights == nullptr || sun_exposure == nullptr || params == nullptr)
+        return ORVO_STATUS_FAILURE;
+    const lighting::Parameters p = read_host_record(params);
+    if (!lighting::sun_light_runnable(p)) return ORVO_STATUS_FAILURE;
+
+    // The reduced frame: no budget, no announcements, no progress, no cancelling. A failure is
+    // reported through this file's copy, which holds the caller's record when one is given and
+    // otherwise stays as the last call left it.
+    FrameOptions options = FrameOptions::reduced();
+    options.at_entry = [callbacks] {
+        if (callbacks != nullptr) file_callbacks = copy_host_callbacks(callbacks);
+    };
+    return run_guarded(
+        queue, grid_estimate(p.width, p.height, 72), callbacks, file_callbacks,
+        [&] { lighting::sun_light_integral(*queue_from_handle(queue), heights, sun_exposure, p); }, options);
 }

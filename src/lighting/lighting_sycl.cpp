@@ -43,7 +43,7 @@ LightingSYCL::LightingSYCL(sycl::queue* q, float* heights_, float* diffuse_, flo
       sun_visibility(create_buffer(sun_visibility_, range, *q, true)),
       photon_map(range),
       ambient_occlusion(create_buffer(ambient_occlusion_, range, *q, true)),
-      occlusion_sums(Stages::of(p).ambient_set ? range : sycl::range<2>(1, 1)),
+      occlusion_sums(Stages::of(p).ambient_set && p.ao_mode == 0 ? range : sycl::range<2>(1, 1)),
       sun_directions(sycl::range<1>(sun_sample_capacity)),
       sun_offsets(sycl::range<1>(sun_sample_capacity)),
       ao_directions(sycl::range<1>(ambient_entries(p))),
@@ -61,7 +61,9 @@ void LightingSYCL::run() {
 
     const Stages stages = Stages::of(params);
     if (stages.shadows) raytrace_shadows();
-    if (stages.ambient_set) {
+    if (stages.ambient_set && params.ao_mode != 0) {
+        compute_hybrid_ao();
+    } else if (stages.ambient_set) {
         clear_sums(occlusion_sums, *queue);
         raytrace_ao(params, heights, normals, ambient_occlusion, occlusion_sums, ao_directions, ao_offsets, *queue,
                     ao_direction_count, ao_vertex_count);

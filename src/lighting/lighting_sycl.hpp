@@ -59,7 +59,7 @@ public:
     sycl::buffer<float, 2> diffuse, sun_visibility;
     sycl::buffer<int, 2> photon_map;
     sycl::buffer<float, 2> ambient_occlusion;
-    sycl::buffer<std::int64_t, 2> occlusion_sums;  // a grid when the ambient set is traced, else one cell
+    sycl::buffer<std::int64_t, 2> occlusion_sums;  // a grid when the full grid is traced, else one cell
     sycl::buffer<sycl::vec<float, 3>, 1> sun_directions;
     sycl::buffer<sycl::vec<float, 2>, 1> sun_offsets;
     sycl::buffer<sycl::vec<float, 3>, 1> ao_directions;
@@ -82,6 +82,8 @@ private:
     void direct_ambient_rays();
     // Sun visibility: the share of the sun-disk samples from which each cell is lit.
     void raytrace_shadows();
+    // Ambient occlusion traced on a coarser copy of the heights and brought back to full size.
+    void compute_hybrid_ao();
 
     void compute_diffuse_light();
     void compose_light();

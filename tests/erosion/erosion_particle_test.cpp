@@ -107,6 +107,23 @@ TEST(ErosionWalk, ClimbsOfALongLife) {
     }
 }
 
+// A fresh particle that falls for ten steps and rises in its eleventh is stuck at the point
+// before the rise, with eleven trail points.
+TEST(ErosionWalk, RiseInTheEleventhStep) {
+    const Grid wall(20, 12, [](int x, int) { return x < 3 ? 100.0f : static_cast<float>(x); });
+    Particle p = fresh(13.5f, 6.0f);
+    const WalkResult r = walk_on(p, wall);
+    EXPECT_FALSE(r.survives);
+    EXPECT_EQ(p.stuck, 1);
+    EXPECT_EQ(p.finished, 1);
+    EXPECT_EQ(p.climbs, 1u);
+    ASSERT_EQ(p.trail_length, 11u);
+    EXPECT_GT(p.trail_rise[10], 0.0f);
+    EXPECT_EQ(p.position.x(), p.trail_position[10].x());
+    EXPECT_EQ(p.position.y(), p.trail_position[10].y());
+    EXPECT_EQ(r.visits, 11.0f);
+}
+
 TEST(ErosionWalk, CarriedHeight) {
     const Grid slope(40, 12, [](int x, int) { return -static_cast<float>(x); });
     Particle spawned = fresh(5.5f, 6.0f);

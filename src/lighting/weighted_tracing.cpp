@@ -1,0 +1,56 @@
+// The weighted occlusion tracer on the line marcher.
+#include "lighting/weighted_occlusion.hpp"
+
+#include "runtime/stencil_launcher.hpp"
+
+namespace lighting {
+
+namespace {
+
+// Atomic addition into the photon map.
+struct PhotonAdd {
+    int* cells;
+    void operator()(std::int64_t cell, int value) const {
+        sycl::atomic_ref<int, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                         sycl::access::address_space::global_space>(cells[cell])
+            .fetch_add(value);
+    }
+};
+
+}  // namespace
+
+void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::vec<float, 3>, 2>& normals,
+                    sycl::buffer<float, 2>& output, sycl::buffer<int, 2>& photon_map,
+                    sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
+                    sycl::buffer<float, 1>& weights, sycl::queue& q, std::int32_t n, float scale) {
+    const MarchGrid grid = MarchGrid::of(p);
+    const std::int64_t items = grid.items(n);
+    const std::int64_t lines = grid.lines_per_direction();
+    if (items > 0)
+        q.submit([&](sycl::handler& cgh) {
+            sycl::accessor h(heights, cgh, sycl::read_only);
+            sycl::accessor nrm(normals, cgh, sycl::read_only);
+            sycl::accessor photons(photon_map, cgh, sycl::read_write);
+            sycl::accessor dirs(directions, cgh, sycl::read_only);
+            sycl::accessor offs(offsets, cgh, sycl::read_only);
+            sycl::accessor w(weights, cgh, sycl::read_only);
+            cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
+                const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
+                if (g >= items) return;
+                const std::int64_t s = g / lines;
+                const sycl::vec<float, 3> d = dirs[s];
+                auto variant = WeightedOcclusionVariant<PhotonAdd>::make(
+                    stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height, d, w[s],
+                    PhotonAdd{stencil::cells_of(photons)});
+                march_line(grid, d, offs[s], g % lines, variant);
+            });
+        });
+    q.submit([&](sycl::handler& cgh) {
+        sycl::accessor sums(photon_map, cgh, sycl::read_only);
+        sycl::accessor out(output, cgh, sycl::write_only, sycl::no_init);
+        cgh.parallel_for(photon_map.get_range(),
+                         [=](sycl::item<2> item) { out[item] = weighted_occlusion_value(sums[item], scale); });
+    });
+}
+
+}  // namespace lighting
