@@ -12,6 +12,20 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
+# Debug information: "full" (-g, the build type's own) for stepping through in a debugger, "lines"
+# (-g1: file, line and function of every frame, all that sanitizer reports and backtraces show) or
+# "none". Line tables alone compile about a third faster than full information, which spends most
+# of its time tracking variables through the optimised kernels; CI reads only the reports.
+set(ORVO_DEBUG_INFO full CACHE STRING "Debug information in builds that have it: full, lines or none")
+set_property(CACHE ORVO_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(ORVO_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(ORVO_DEBUG_INFO STREQUAL "none")
+  add_compile_options(-g0)
+elseif(NOT ORVO_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "ORVO_DEBUG_INFO is full, lines or none, not '${ORVO_DEBUG_INFO}'")
+endif()
+
 string(TOLOWER "${ORVO_SANITIZE}" orvo_sanitize)
 if(orvo_sanitize STREQUAL "thread")
   # The runtime announces its stack switches (the nd-range executor's runner stack and the items'
@@ -23,6 +37,13 @@ if(orvo_sanitize STREQUAL "thread")
 elseif(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# Optimisation of the sanitizer builds, e.g. -O1, placed after the build type's own level so that
+# it wins; empty keeps the build type's. The instrumented kernels compile in about half the time at
+# -O1, and the checks see the same code (CI uses it).
+set(ORVO_SANITIZE_OPTIMIZE "" CACHE STRING "Optimisation level of sanitizer builds, e.g. -O1 (empty: the build type's)")
+if(ORVO_SANITIZE AND ORVO_SANITIZE_OPTIMIZE)
+  add_compile_options(${ORVO_SANITIZE_OPTIMIZE})
 endif()
 
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
