@@ -31,6 +31,17 @@ inline Fixed to_fixed(float value) { return checked_int<std::int32_t>(value * 65
 // Extents beyond this leave a period (extent << 16) outside 32 bits.
 inline constexpr std::int32_t max_march_extent = 32767;
 
+// A lit cell's contribution added atomically into a grid of integer sums (the tracers' kernels).
+template <class Int>
+struct AtomicAdd {
+    Int* cells;
+    void operator()(std::int64_t cell, Int value) const {
+        sycl::atomic_ref<Int, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                         sycl::access::address_space::global_space>(cells[cell])
+            .fetch_add(value);
+    }
+};
+
 // What the marcher needs of a grid, derived once per pass.
 struct MarchGrid {
     std::int32_t width;   // columns

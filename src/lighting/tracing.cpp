@@ -17,17 +17,6 @@ std::span<T> host_span(sycl::host_accessor<T, 1, sycl::access_mode::write>& a, s
     return {&a[0], size};
 }
 
-// Atomic addition into a grid of integer sums.
-template <class Int>
-struct AtomicAdd {
-    Int* cells;
-    void operator()(std::int64_t cell, Int value) const {
-        sycl::atomic_ref<Int, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                         sycl::access::address_space::global_space>(cells[cell])
-            .fetch_add(value);
-    }
-};
-
 }  // namespace
 
 void LightingSYCL::direct_sun_rays() {

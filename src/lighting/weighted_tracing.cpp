@@ -5,20 +5,6 @@
 
 namespace lighting {
 
-namespace {
-
-// Atomic addition into the photon map.
-struct PhotonAdd {
-    int* cells;
-    void operator()(std::int64_t cell, int value) const {
-        sycl::atomic_ref<int, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                         sycl::access::address_space::global_space>(cells[cell])
-            .fetch_add(value);
-    }
-};
-
-}  // namespace
-
 void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::vec<float, 3>, 2>& normals,
                     sycl::buffer<float, 2>& output, sycl::buffer<int, 2>& photon_map,
                     sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
@@ -39,9 +25,9 @@ void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::
                 if (g >= items) return;
                 const std::int64_t s = g / lines;
                 const sycl::vec<float, 3> d = dirs[s];
-                auto variant = WeightedOcclusionVariant<PhotonAdd>::make(
+                auto variant = WeightedOcclusionVariant<AtomicAdd<int>>::make(
                     stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height, d, w[s],
-                    PhotonAdd{stencil::cells_of(photons)});
+                    AtomicAdd<int>{stencil::cells_of(photons)});
                 march_line(grid, d, offs[s], g % lines, variant);
             });
         });
