@@ -303,10 +303,6 @@ TEST(ErosionExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor)
     control::reset();
 }
 
-}  // namespace
-
-namespace {
-
 // Every term of the erosion in use: cut, fills, shaping.
 ParallelErosionParameters eroding(int width, int height) {
     ParallelErosionParameters p = parameters(width, height, 16.0f, 3.0f);
@@ -324,8 +320,6 @@ ParallelErosionParameters eroding(int width, int height) {
     p.cut_blend = 0.4f;
     return p;
 }
-
-}  // namespace
 
 // With and without a layer: flow in 0 ... 1, deposition never negative, everything finite, and
 // the same bits between runs, on 1 and 8 threads.
@@ -367,3 +361,5 @@ TEST_F(ErosionExport, LayerOfZerosSpawnsNothing) {
     EXPECT_EQ(r.flow, std::vector<float>(zeros.size(), 0.0f));
     EXPECT_EQ(r.deposition, std::vector<float>(zeros.size(), 0.0f));
 }
+
+}  // namespace

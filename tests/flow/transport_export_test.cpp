@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -131,9 +132,13 @@ TEST_F(TransportExport, AnnouncesTheBudgetAroundTheWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.op->name) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
         recorded().clear();
-        HostGrids grids(c.height, c.width);
-        ASSERT_EQ(c.op->call(queue, c.width, c.height, grids, false, &callbacks), ORVO_STATUS_OK);
         const std::int64_t estimate = c.op->bytes_per_cell * c.width * c.height;
+        HostGrids grids(c.height, c.width);
+        // Above the floor only the announced figure matters: a seed mask of zeros (no paths to
+        // trace) keeps those cases quick.
+        const bool large = estimate > 0x4000000;
+        if (large) std::fill(grids.seed_mask.begin(), grids.seed_mask.end(), 0.0f);
+        ASSERT_EQ(c.op->call(queue, c.width, c.height, grids, large, &callbacks), ORVO_STATUS_OK);
         // Both report their batches in between.
         const Strings expected = announced(std::max<std::int64_t>(estimate, 0x4000000));
         ASSERT_GE(recorded().size(), 3u);

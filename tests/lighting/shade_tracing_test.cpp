@@ -175,7 +175,9 @@ TEST_F(ShadeTracing, VisibilityIsAShareOfTheSamples) {
             ASSERT_EQ(v, count * (1.0f / n)) << v;
             partial += v > 0.0f && v < 1.0f;
         }
-        if (n > 1) EXPECT_GT(partial, 0);  // the samples do not all agree at the shadows' edges
+        if (n > 1) {
+            EXPECT_GT(partial, 0);  // the samples do not all agree at the shadows' edges
+        }
     }
 }
 
@@ -197,8 +199,12 @@ TEST_F(ShadeTracing, FlatGroundOcclusionFollowsFromTheDirections) {
             p.ao_subdivisions = s;
             const Arrays a = shaded(p, std::vector<float>(static_cast<std::size_t>(size.first) * size.second, 2.0f));
             EXPECT_EQ(bits(a.ambient_occlusion), bits(std::vector<float>(a.heights.size(), value)));
-            if (s == 0) EXPECT_NEAR(value, 0.965f, 0.01f);
-            if (s == 6) EXPECT_NEAR(value, 1.0f, 0.01f);
+            if (s == 0) {
+                EXPECT_NEAR(value, 0.965f, 0.01f);
+            }
+            if (s == 6) {
+                EXPECT_NEAR(value, 1.0f, 0.01f);
+            }
         }
     }
 }
