@@ -11,8 +11,17 @@
 #include <cstdint>
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 inline std::uint32_t float_bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// The bits of every value, for comparing whole grids with EXPECT_EQ.
+inline std::vector<std::uint32_t> float_bits(const std::vector<float>& values) {
+    std::vector<std::uint32_t> bits;
+    bits.reserve(values.size());
+    for (float v : values) bits.push_back(float_bits(v));
+    return bits;
+}
 
 // EXPECT_TRUE(same_bits(expected, actual)) << "what";
 inline testing::AssertionResult same_bits(float expected, float actual) {

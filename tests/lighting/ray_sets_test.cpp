@@ -39,7 +39,7 @@ Direction unit(const Direction& v) {
     const float l = std::sqrt(dot(v, v));
     return {v.x() / l, v.y() / l, v.z() / l};
 }
-bool same_bits(const Direction& a, const Direction& b) {
+bool same_direction_bits(const Direction& a, const Direction& b) {
     return std::bit_cast<std::uint32_t>(a.x()) == std::bit_cast<std::uint32_t>(b.x()) &&
            std::bit_cast<std::uint32_t>(a.y()) == std::bit_cast<std::uint32_t>(b.y()) &&
            std::bit_cast<std::uint32_t>(a.z()) == std::bit_cast<std::uint32_t>(b.z());
@@ -63,7 +63,7 @@ TEST(SunDiskSamples, CountsAndWrittenEntriesPerMode) {
         }
         EXPECT_EQ(s.directions[s.count].x(), -7.0f);  // nothing beyond the count
         if (c.count == 1 || c.mode >= 0) {
-            EXPECT_TRUE(same_bits(s.directions[0], d));
+            EXPECT_TRUE(same_direction_bits(s.directions[0], d));
             EXPECT_EQ(s.offsets[0].x(), 0.5f);
             EXPECT_EQ(s.offsets[0].y(), 0.5f);
         }
@@ -76,12 +76,12 @@ TEST(SunDiskSamples, FixedPatternsUseTheUnnormalisedSunAndTheirOffsets) {
     const float four[4][2] = {{0.625f, 0.125f}, {0.125f, 0.375f}, {0.875f, 0.625f}, {0.375f, 0.875f}};
     const Samples s8 = sun_samples(-8, 123.0f, d), s4 = sun_samples(-4, 0.0f, d);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(same_bits(s8.directions[i], d));
+        EXPECT_TRUE(same_direction_bits(s8.directions[i], d));
         EXPECT_EQ(s8.offsets[i].x(), eight[i][0] / 16.0f);
         EXPECT_EQ(s8.offsets[i].y(), eight[i][1] / 16.0f);
     }
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(same_bits(s4.directions[i], d));
+        EXPECT_TRUE(same_direction_bits(s4.directions[i], d));
         EXPECT_EQ(s4.offsets[i].x(), four[i][0]);
         EXPECT_EQ(s4.offsets[i].y(), four[i][1]);
     }
@@ -143,7 +143,7 @@ TEST(SunDiskSamples, RepeatedSetsAreBitIdentical) {
     const Samples b = sun_samples(17, 0.53f, Direction(0.2f, 0.5f, 0.7f));
     ASSERT_EQ(a.count, b.count);
     for (std::int32_t i = 0; i < a.count; ++i) {
-        EXPECT_TRUE(same_bits(a.directions[i], b.directions[i])) << i;
+        EXPECT_TRUE(same_direction_bits(a.directions[i], b.directions[i])) << i;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(a.offsets[i]), std::bit_cast<std::uint64_t>(b.offsets[i])) << i;
     }
 }
@@ -184,7 +184,7 @@ TEST(AmbientDirections, NoSubdivisionKeepsTheUpperBaseVerticesInOrder) {
     ambient(0, d, o);
     const std::vector<Direction> base = lighting::icosphere_directions(0);
     const int kept[] = {0, 1, 2, 5, 8, 9, 11};
-    for (int i = 0; i < 7; ++i) EXPECT_TRUE(same_bits(d[i], base[kept[i]])) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(same_direction_bits(d[i], base[kept[i]])) << i;
     // From two subdivisions on the zenith is a vertex, and is left out.
     const std::vector<Direction> s2 = lighting::icosphere_directions(2);
     int zenith = 0;

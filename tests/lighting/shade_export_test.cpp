@@ -1,5 +1,6 @@
 // Shade through the real shared library: the frame's announcements and refusals, the arrays it
 // must leave alone, and failures inside the pipeline.
+#include "float_bits.hpp"
 #include "shade_library.hpp"
 
 #include "kernel_faults.hpp"
@@ -29,12 +30,6 @@ using Events = std::vector<std::string>;
 
 namespace control = hostsycl::control;
 using enum shade_test::Slot;
-
-std::vector<std::uint32_t> bits(const std::vector<float>& v) {
-    std::vector<std::uint32_t> b;
-    for (float x : v) b.push_back(std::bit_cast<std::uint32_t>(x));
-    return b;
-}
 
 // Values whose bits a copy through arithmetic would change: NaNs with payloads, -0, subnormals.
 std::vector<float> unusual(std::size_t n, std::uint32_t seed) {
@@ -248,13 +243,13 @@ TEST_F(ShadeExport, LeavesUnwrittenArraysAndTheRecordAsTheyWere) {
         a.multiplier_b = unusual(48, 5);
         const std::vector<float> heights = a.heights;
         EXPECT_EQ(a.shade(gpu ? &gpu_queue : queue, &p, &callbacks), ORVO_STATUS_OK);
-        EXPECT_EQ(bits(a.heights), bits(heights));
-        EXPECT_EQ(bits(a.diffuse), bits(unusual(48, 0)));
-        EXPECT_EQ(bits(a.sun_visibility), bits(unusual(48, 1)));
-        EXPECT_EQ(bits(a.ambient_occlusion), bits(unusual(48, 2)));
-        EXPECT_EQ(bits(a.multiplier_r), bits(unusual(48, 3)));
-        EXPECT_EQ(bits(a.multiplier_g), bits(unusual(48, 4)));
-        EXPECT_EQ(bits(a.multiplier_b), bits(unusual(48, 5)));
+        EXPECT_EQ(float_bits(a.heights), float_bits(heights));
+        EXPECT_EQ(float_bits(a.diffuse), float_bits(unusual(48, 0)));
+        EXPECT_EQ(float_bits(a.sun_visibility), float_bits(unusual(48, 1)));
+        EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(unusual(48, 2)));
+        EXPECT_EQ(float_bits(a.multiplier_r), float_bits(unusual(48, 3)));
+        EXPECT_EQ(float_bits(a.multiplier_g), float_bits(unusual(48, 4)));
+        EXPECT_EQ(float_bits(a.multiplier_b), float_bits(unusual(48, 5)));
         EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
         control::reset();
     }

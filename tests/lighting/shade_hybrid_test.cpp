@@ -2,6 +2,7 @@
 // coarser level give the ray-traced occlusion, flat ground the doubled flat value, odd sizes and
 // level counts beyond the grid stay inside it, the plain loops' bits on the bundled terrain, and
 // kernel faults.
+#include "float_bits.hpp"
 #include "kernel_faults.hpp"
 #include "lighting/hybrid_reference.hpp"
 #include "lighting/ray_sets.hpp"
@@ -26,12 +27,6 @@ using shade_test::Arrays;
 using shade_test::library;
 using shade_test::sun_and_sky;
 using shade_test::terrain;
-
-std::vector<std::uint32_t> bits(const std::vector<float>& v) {
-    std::vector<std::uint32_t> b;
-    for (float x : v) b.push_back(std::bit_cast<std::uint32_t>(x));
-    return b;
-}
 
 // Sun and sky with the ambient occlusion in hybrid mode, two subdivisions.
 LightingParameters hybrid(int width, int height, int levels) {
@@ -77,8 +72,8 @@ TEST_F(ShadeHybrid, NoCoarserLevelGivesTheRayTracedOcclusion) {
         traced.ao_mode = 0;
         traced.ao_subdivisions = 2;
         const Arrays expected = shaded(traced, h), a = shaded(hybrid(c.width, c.height, c.levels), h);
-        EXPECT_EQ(bits(a.ambient_occlusion), bits(expected.ambient_occlusion));
-        EXPECT_EQ(bits(a.color_g), bits(expected.color_g));
+        EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(expected.ambient_occlusion));
+        EXPECT_EQ(float_bits(a.color_g), float_bits(expected.color_g));
     }
 }
 
@@ -100,7 +95,7 @@ TEST_F(ShadeHybrid, FlatGroundGivesTheDoubledFlatValue) {
         for (int k = 1; k < levels; ++k) value = std::fma(3.0f, value + value, std::fma(9.0f, value, value)) * 0.0625f;
         const Arrays a = shaded(hybrid(c.width, c.height, c.levels),
                                 std::vector<float>(static_cast<std::size_t>(c.width) * c.height, 0.0f));
-        EXPECT_EQ(bits(a.ambient_occlusion), bits(std::vector<float>(a.heights.size(), value)));
+        EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(std::vector<float>(a.heights.size(), value)));
         EXPECT_NEAR(value, flat, 1e-6f);
     }
 }
@@ -123,7 +118,7 @@ TEST_F(ShadeHybrid, OddSizesAndOversizedLevelCounts) {
                 ASSERT_LE(v, 1.0f);
             }
             if (levels >= held) {
-                EXPECT_EQ(bits(a.ambient_occlusion), bits(capped.ambient_occlusion));
+                EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(capped.ambient_occlusion));
             }
         }
     }
@@ -153,9 +148,9 @@ TEST_F(ShadeHybrid, MatchesThePlainLoopsOnTheBundledTerrain) {
                              shade_test::multiplier_b_slot})
                 a.missing[slot] = true;
             ASSERT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
-            EXPECT_EQ(bits(a.ambient_occlusion), bits(expected.ambient_occlusion));
-            EXPECT_EQ(bits(a.color_r), bits(expected.color_r));
-            EXPECT_EQ(bits(a.color_b), bits(expected.color_b));
+            EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(expected.ambient_occlusion));
+            EXPECT_EQ(float_bits(a.color_r), float_bits(expected.color_r));
+            EXPECT_EQ(float_bits(a.color_b), float_bits(expected.color_b));
         }
     }
 }

@@ -2,6 +2,7 @@
 // lone peak on both axes, flat-ground occlusion from the directions, the seam, vertical and
 // broken suns, grids that are not square (alone and against the square they are cut from), the
 // tracers' refusals and failures, and the plain loops' bits on the bundled terrain.
+#include "float_bits.hpp"
 #include "kernel_faults.hpp"
 #include "lighting/lighting_reference.hpp"
 #include "lighting/ray_sets.hpp"
@@ -29,12 +30,6 @@ using shade_test::sun_and_sky;
 using shade_test::terrain;
 using enum shade_test::Slot;
 namespace control = hostsycl::control;
-
-std::vector<std::uint32_t> bits(const std::vector<float>& v) {
-    std::vector<std::uint32_t> b;
-    for (float x : v) b.push_back(std::bit_cast<std::uint32_t>(x));
-    return b;
-}
 
 LightingParameters with_sun(int width, int height, float dx, float dy, float dz, int mode = 0) {
     LightingParameters p = sun_and_sky(width, height);
@@ -91,7 +86,7 @@ TEST_F(ShadeTracing, ALonePeakShadowsTheCellsBehindIt) {
             std::vector<float> expected(h.size(), 1.0f);
             for (int j = 1; j <= 5; ++j)
                 expected[static_cast<std::size_t>(py - j * s.dy) * g.width + (px - j * s.dx)] = 0.0f;
-            EXPECT_EQ(bits(a.sun_visibility), bits(expected));
+            EXPECT_EQ(float_bits(a.sun_visibility), float_bits(expected));
         }
 }
 
@@ -112,7 +107,7 @@ TEST_F(ShadeTracing, FlatGroundAndDegenerateSuns) {
         std::vector<float> h(24 * 17, 1.0f);
         if (c.peak) h[5 * 24 + 7] = 50.0f;
         const Arrays a = shaded(with_sun(24, 17, c.dx, c.dy, c.dz), h);
-        EXPECT_EQ(bits(a.sun_visibility), bits(std::vector<float>(h.size(), c.visibility)));
+        EXPECT_EQ(float_bits(a.sun_visibility), float_bits(std::vector<float>(h.size(), c.visibility)));
     }
 }
 
@@ -124,7 +119,7 @@ TEST_F(ShadeTracing, ShadowsDoNotCrossTheSeam) {
         std::vector<float> h(static_cast<std::size_t>(w) * hgt, 0.0f);
         for (int y = 0; y < hgt; ++y) h[static_cast<std::size_t>(y) * w + (w - 1)] = 100.0f;
         const Arrays a = shaded(with_sun(w, hgt, -0.5f, 1.0f, 0.3f), h);
-        EXPECT_EQ(bits(a.sun_visibility), bits(std::vector<float>(h.size(), 1.0f)));
+        EXPECT_EQ(float_bits(a.sun_visibility), float_bits(std::vector<float>(h.size(), 1.0f)));
     }
 }
 
@@ -198,7 +193,7 @@ TEST_F(ShadeTracing, FlatGroundOcclusionFollowsFromTheDirections) {
             p.ao_enabled = 1;
             p.ao_subdivisions = s;
             const Arrays a = shaded(p, std::vector<float>(static_cast<std::size_t>(size.first) * size.second, 2.0f));
-            EXPECT_EQ(bits(a.ambient_occlusion), bits(std::vector<float>(a.heights.size(), value)));
+            EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(std::vector<float>(a.heights.size(), value)));
             if (s == 0) {
                 EXPECT_NEAR(value, 0.965f, 0.01f);
             }
@@ -248,14 +243,14 @@ TEST_F(ShadeTracing, MatchesThePlainLoopsOnTheBundledTerrain) {
         Arrays a(h, -9.0f);
         a.missing[multiplier_r_slot] = a.missing[multiplier_g_slot] = a.missing[multiplier_b_slot] = true;
         ASSERT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
-        EXPECT_EQ(bits(a.sun_visibility), bits(expected.sun_visibility));
-        EXPECT_EQ(bits(a.ambient_occlusion), bits(expected.ambient_occlusion));
-        EXPECT_EQ(bits(a.color_r), bits(expected.color_r));
-        EXPECT_EQ(bits(a.color_b), bits(expected.color_b));
+        EXPECT_EQ(float_bits(a.sun_visibility), float_bits(expected.sun_visibility));
+        EXPECT_EQ(float_bits(a.ambient_occlusion), float_bits(expected.ambient_occlusion));
+        EXPECT_EQ(float_bits(a.color_r), float_bits(expected.color_r));
+        EXPECT_EQ(float_bits(a.color_b), float_bits(expected.color_b));
     }
     p.shadows_enabled = 0;
     const Arrays unshadowed = shaded(p, h);
-    EXPECT_EQ(bits(unshadowed.ambient_occlusion), bits(expected.ambient_occlusion));
+    EXPECT_EQ(float_bits(unshadowed.ambient_occlusion), float_bits(expected.ambient_occlusion));
 }
 
 // Refused before any callback: more sun-disk rings than the sample buffers hold, an axis whose

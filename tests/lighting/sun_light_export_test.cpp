@@ -38,12 +38,6 @@ const Library& library() {
     return loaded;
 }
 
-std::vector<std::uint32_t> bits(const std::vector<float>& v) {
-    std::vector<std::uint32_t> b;
-    for (float x : v) b.push_back(std::bit_cast<std::uint32_t>(x));
-    return b;
-}
-
 // One unit of terrain per cell; heights in the same units.
 LightingParameters days_at(int width, int height, int first_day, int last_day, float latitude,
                            float extinction = 0.2f) {
@@ -124,9 +118,9 @@ TEST_F(SunLightExport, MatchesThePlainLoops) {
             omp_set_num_threads(threads);
             recorded().clear();
             std::vector<float> heights = c.heights;
-            EXPECT_EQ(bits(integrated(c.p, heights)), bits(expected));
-            EXPECT_EQ(bits(integrated(c.p, heights)), bits(expected));
-            EXPECT_EQ(bits(heights), bits(c.heights));
+            EXPECT_EQ(float_bits(integrated(c.p, heights)), float_bits(expected));
+            EXPECT_EQ(float_bits(integrated(c.p, heights)), float_bits(expected));
+            EXPECT_EQ(float_bits(heights), float_bits(c.heights));
             EXPECT_TRUE(recorded().empty());
         }
         int lit = 0;
@@ -155,7 +149,7 @@ TEST_F(SunLightExport, PolarNightIsDark) {
         SCOPED_TRACE(latitude);
         const int first = latitude > 0 ? 340 : 160, last = latitude > 0 ? 10 : 190;
         const std::vector<float> out = integrated(days_at(24, 18, first, last, latitude), hills(24, 18));
-        EXPECT_EQ(bits(out), bits(std::vector<float>(out.size(), 0.0f)));
+        EXPECT_EQ(float_bits(out), float_bits(std::vector<float>(out.size(), 0.0f)));
     }
 }
 
@@ -175,7 +169,7 @@ TEST_F(SunLightExport, PolarDayOnFlatGround) {
     const float expected = std::fma(3.0f, c + c, std::fma(9.0f, c, c)) * 0.0625f;
     EXPECT_GT(expected, 0.05f);
     const std::vector<float> out = integrated(p, std::vector<float>(20 * 14, 7.0f));
-    EXPECT_EQ(bits(out), bits(std::vector<float>(out.size(), expected)));
+    EXPECT_EQ(float_bits(out), float_bits(std::vector<float>(out.size(), expected)));
 }
 
 // A plane tilted towards the equator gets more sun than flat ground, and flat ground more than a

@@ -16,7 +16,7 @@ namespace {
 
 using Events = std::vector<std::string>;
 using hostsycl::control::fault_kind;
-constexpr std::uint64_t MiB = 1 << 20;
+constexpr std::uint64_t device_MiB = 1 << 20;
 
 class ProbeTest : public ::testing::Test {
 protected:
@@ -45,21 +45,21 @@ TEST_F(ProbeTest, CpuAlwaysSuffices) {
 }
 
 TEST_F(ProbeTest, GpuNeedsTheMarginOnTop) {
-    sycl::queue q = gpu_queue({.memory = 260 * MiB});
-    EXPECT_TRUE(is_memory_sufficient(q, 4 * MiB));       // exactly fills the device
-    EXPECT_FALSE(is_memory_sufficient(q, 4 * MiB + 1));  // would fit alone, not with the margin
+    sycl::queue q = gpu_queue({.memory = 260 * device_MiB});
+    EXPECT_TRUE(is_memory_sufficient(q, 4 * device_MiB));       // exactly fills the device
+    EXPECT_FALSE(is_memory_sufficient(q, 4 * device_MiB + 1));  // would fit alone, not with the margin
     EXPECT_EQ(hostsycl::control::device_memory_in_use(q.get_device()), 0u);
     EXPECT_FALSE(memory_probe_active);
 }
 
 TEST_F(ProbeTest, ProbeDropsPendingErrorsSilently) {
-    sycl::queue q = gpu_queue({.memory = 100 * MiB});
+    sycl::queue q = gpu_queue({.memory = 100 * device_MiB});
     for (bool fits : {false, true}) {
         SCOPED_TRACE(fits);
-        if (fits) q = gpu_queue({.memory = 260 * MiB});
+        if (fits) q = gpu_queue({.memory = 260 * device_MiB});
         record(q, fault_kind::sycl_error, "allocation failed");
         record(q, fault_kind::std_error, "not even this");
-        EXPECT_EQ(is_memory_sufficient(q, MiB / 2), fits);
+        EXPECT_EQ(is_memory_sufficient(q, device_MiB / 2), fits);
         EXPECT_TRUE(events().empty());
         EXPECT_FALSE(async_error_seen);
         EXPECT_FALSE(memory_probe_active);
@@ -106,7 +106,7 @@ TEST_F(ProbeTest, ActiveFlagDropsOneBatchAndFalls) {
 // Errors pending before a device allocation belong to earlier work (a failed kernel): they are
 // reported as usual, whether the allocation then succeeds or fails; the flag ends down.
 TEST_F(ProbeTest, DeviceAllocationReportsErrorsPendingBeforeIt) {
-    sycl::queue q = gpu_queue({.memory = 64 * MiB});
+    sycl::queue q = gpu_queue({.memory = 64 * device_MiB});
     for (std::uint64_t count : {std::uint64_t(16), std::uint64_t(1) << 40}) {
         SCOPED_TRACE(count);
         host_log(1).clear();
@@ -143,7 +143,7 @@ TEST_F(ProbeTest, DeviceAllocationReportsErrorsPendingBeforeIt) {
 TEST_F(ProbeTest, FailingDeviceQueryLeavesTheProbe) {
     sycl::queue q = gpu_queue();
     hostsycl::control::set_query_fault(1, {.kind = fault_kind::sycl_error, .text = "type unknown"}, "device_type");
-    EXPECT_THROW(is_memory_sufficient(q, MiB), sycl::exception);
+    EXPECT_THROW(is_memory_sufficient(q, device_MiB), sycl::exception);
     EXPECT_FALSE(memory_probe_active);
     EXPECT_TRUE(events().empty());
 }
