@@ -144,6 +144,23 @@ inline void march_line(const MarchGrid& g, const sycl::vec<float, 3>& d, const s
     }
 }
 
+// The tracers' marching kernel, launched from a command group: item g marches line g % L of
+// direction s = g / L (L lines a direction), one item per line of each direction, on groups of
+// march_group items. make(s, d) gives the variant of direction s, whose vector is d.
+template <class Directions, class Offsets, class MakeVariant>
+void parallel_march(sycl::handler& cgh, const MarchGrid& grid, std::int64_t items, Directions directions,
+                    Offsets offsets, MakeVariant make) {
+    const std::int64_t lines = grid.lines_per_direction();
+    cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
+        const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
+        if (g >= items) return;
+        const std::int64_t s = g / lines;
+        const sycl::vec<float, 3> d = directions[s];
+        auto variant = make(s, d);
+        march_line(grid, d, offsets[s], g % lines, variant);
+    });
+}
+
 // The shadow tracer's variant points: bilinear heights; a lit cell counts 1. `Add` adds an
 // integer to a cell of the count grid (atomically where items run in parallel).
 template <class Add>

@@ -44,19 +44,14 @@ void raytrace_sun_visibility(const Parameters& p, sycl::buffer<float, 2>& height
                              sycl::buffer<sycl::vec<float, 2>, 1>& offsets, sycl::queue& q, std::int32_t n) {
     const MarchGrid grid = MarchGrid::of(p);
     const std::int64_t items = grid.items(n);
-    const std::int64_t lines = grid.lines_per_direction();
     q.submit([&](sycl::handler& cgh) {
         sycl::accessor h(heights, cgh, sycl::read_only);
         sycl::accessor acc(counts, cgh, sycl::read_write);
         sycl::accessor dirs(directions, cgh, sycl::read_only);
         sycl::accessor offs(offsets, cgh, sycl::read_only);
-        cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
-            const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
-            if (g >= items) return;
-            const std::int64_t s = g / lines;
-            ShadowVariant<AtomicAdd<int>> variant{stencil::cells_of(h), grid.width, grid.height,
-                                                  AtomicAdd<int>{stencil::cells_of(acc)}};
-            march_line(grid, dirs[s], offs[s], g % lines, variant);
+        parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t, const sycl::vec<float, 3>&) {
+            return ShadowVariant<AtomicAdd<int>>{stencil::cells_of(h), grid.width, grid.height,
+                                                 AtomicAdd<int>{stencil::cells_of(acc)}};
         });
     });
     const float scale = 1.0f / static_cast<float>(n);
@@ -83,7 +78,6 @@ void raytrace_ao(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buf
                  sycl::queue& q, std::int32_t n, std::int32_t total) {
     const MarchGrid grid = MarchGrid::of(p);
     const std::int64_t items = grid.items(n);
-    const std::int64_t lines = grid.lines_per_direction();
     if (items > 0)
         q.submit([&](sycl::handler& cgh) {
             sycl::accessor h(heights, cgh, sycl::read_only);
@@ -91,16 +85,10 @@ void raytrace_ao(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buf
             sycl::accessor acc(sums, cgh, sycl::read_write);
             sycl::accessor dirs(directions, cgh, sycl::read_only);
             sycl::accessor offs(offsets, cgh, sycl::read_only);
-            cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
-                const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
-                if (g >= items) return;
-                const std::int64_t s = g / lines;
-                const sycl::vec<float, 3> d = dirs[s];
-                OcclusionVariant<AtomicAdd<std::int64_t>> variant{
-                    stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height,
-                    OcclusionVariant<AtomicAdd<std::int64_t>>::scale(d),
-                    AtomicAdd<std::int64_t>{stencil::cells_of(acc)}};
-                march_line(grid, d, offs[s], g % lines, variant);
+            parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t, const sycl::vec<float, 3>& d) {
+                using Variant = OcclusionVariant<AtomicAdd<std::int64_t>>;
+                return Variant{stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height,
+                               Variant::scale(d), AtomicAdd<std::int64_t>{stencil::cells_of(acc)}};
             });
         });
     const float scale = occlusion_scale(total);

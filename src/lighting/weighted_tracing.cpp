@@ -11,7 +11,6 @@ void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::
                     sycl::buffer<float, 1>& weights, sycl::queue& q, std::int32_t n, float scale) {
     const MarchGrid grid = MarchGrid::of(p);
     const std::int64_t items = grid.items(n);
-    const std::int64_t lines = grid.lines_per_direction();
     if (items > 0)
         q.submit([&](sycl::handler& cgh) {
             sycl::accessor h(heights, cgh, sycl::read_only);
@@ -20,15 +19,10 @@ void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::
             sycl::accessor dirs(directions, cgh, sycl::read_only);
             sycl::accessor offs(offsets, cgh, sycl::read_only);
             sycl::accessor w(weights, cgh, sycl::read_only);
-            cgh.parallel_for(sycl::nd_range<1>(march_global_size(items), march_group), [=](sycl::nd_item<1> it) {
-                const std::int64_t g = static_cast<std::int64_t>(it.get_global_id(0));
-                if (g >= items) return;
-                const std::int64_t s = g / lines;
-                const sycl::vec<float, 3> d = dirs[s];
-                auto variant = WeightedOcclusionVariant<AtomicAdd<int>>::make(
-                    stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height, d, w[s],
-                    AtomicAdd<int>{stencil::cells_of(photons)});
-                march_line(grid, d, offs[s], g % lines, variant);
+            parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t s, const sycl::vec<float, 3>& d) {
+                return WeightedOcclusionVariant<AtomicAdd<int>>::make(stencil::cells_of(h), stencil::cells_of(nrm),
+                                                                      grid.width, grid.height, d, w[s],
+                                                                      AtomicAdd<int>{stencil::cells_of(photons)});
             });
         });
     q.submit([&](sycl::handler& cgh) {
