@@ -51,20 +51,7 @@ std::vector<float> ramp(std::size_t n, float from, float to) {
     return v;
 }
 
-class ShadeCompose : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const HostCallbacks quiet = shade_test::recording_callbacks();
-        queue = library().create_queue("cpu", &quiet);
-        ASSERT_NE(queue, nullptr);
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-    QueueHandle queue = nullptr;
-};
+class ShadeCompose : public shade_test::QueueTest {};
 
 TEST_F(ShadeCompose, ComposesTheLayersByTheirFormula) {
     constexpr int w = 9, h = 7;

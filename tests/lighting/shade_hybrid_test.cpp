@@ -39,25 +39,7 @@ LightingParameters hybrid(int width, int height, int levels) {
     return p;
 }
 
-class ShadeHybrid : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const HostCallbacks quiet = shade_test::recording_callbacks();
-        queue = library().create_queue("cpu", &quiet);
-        ASSERT_NE(queue, nullptr);
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        hostsycl::control::reset();
-    }
-    Arrays shaded(const LightingParameters& p, const std::vector<float>& heights) {
-        Arrays a(heights, -9.0f);
-        EXPECT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
-        return a;
-    }
-    QueueHandle queue = nullptr;
-};
+class ShadeHybrid : public shade_test::QueueTest {};
 
 // One level (asked for, or all a grid one cell across holds): the full-grid ray-traced occlusion
 // with the hybrid mode's directions.

@@ -1,5 +1,9 @@
 #include "shade_library.hpp"
 
+#include <hostsycl/control.hpp>
+
+#include <omp.h>
+
 #include <cmath>
 
 namespace shade_test {
@@ -72,6 +76,24 @@ ExportStatus Arrays::shade(QueueHandle queue, const LightingParameters* p, const
     float* a[10];
     for (int slot = 0; slot < 10; ++slot) a[slot] = pointer(slot);
     return library().shade(queue, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], p, callbacks);
+}
+
+void QueueTest::SetUp() {
+    const HostCallbacks quiet = recording_callbacks();
+    queue = library().create_queue("cpu", &quiet);
+    ASSERT_NE(queue, nullptr);
+}
+
+void QueueTest::TearDown() {
+    library().destroy_queue(queue);
+    omp_set_num_threads(omp_get_num_procs());
+    hostsycl::control::reset();
+}
+
+Arrays QueueTest::shaded(const LightingParameters& p, const std::vector<float>& heights) {
+    Arrays a(heights, -9.0f);
+    EXPECT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
+    return a;
 }
 
 }  // namespace shade_test

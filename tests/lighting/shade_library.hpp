@@ -4,6 +4,8 @@
 
 #include "host_library.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -51,6 +53,18 @@ struct Arrays {
 
     float* pointer(int slot);
     ExportStatus shade(QueueHandle queue, const LightingParameters* p, const HostCallbacks* callbacks);
+};
+
+// A queue on the host processor for each test, made through the library; afterwards the OpenMP
+// team size and the simulated devices are as they were.
+class QueueTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Shade on `heights` with every other array filled with -9 beforehand; the call must succeed.
+    Arrays shaded(const LightingParameters& p, const std::vector<float>& heights);
+
+    QueueHandle queue = nullptr;
 };
 
 }  // namespace shade_test

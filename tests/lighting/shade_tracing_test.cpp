@@ -42,25 +42,12 @@ LightingParameters with_sun(int width, int height, float dx, float dy, float dz,
     return p;
 }
 
-class ShadeTracing : public ::testing::Test {
+class ShadeTracing : public shade_test::QueueTest {
 protected:
     void SetUp() override {
-        const HostCallbacks quiet = shade_test::recording_callbacks();
-        queue = library().create_queue("cpu", &quiet);
-        ASSERT_NE(queue, nullptr);
+        QueueTest::SetUp();
         recorded().clear();
     }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-    Arrays shaded(const LightingParameters& p, const std::vector<float>& heights) {
-        Arrays a(heights, -9.0f);
-        EXPECT_EQ(a.shade(queue, &p, nullptr), ORVO_STATUS_OK);
-        return a;
-    }
-    QueueHandle queue = nullptr;
 };
 
 // A column of height 10 on flat ground, the sun at a slope of 2 (one unit of terrain per cell):
