@@ -107,22 +107,14 @@ inline void hybrid_ao(const Parameters& p, const float* heights, const Normal* n
     std::vector<float> normal_z(levels[0].cells());
     for_each_cell(p, [&](std::int64_t i) { normal_z[i] = normals[i].z(); });
     const CorrectionScalars k = correction_scalars(p, levels[1].columns, depth);
-    const index_t rows = p.height, columns = p.width;
-    const stencil::Cells h{heights, columns};
+    const index_t columns = p.width;
     const float* lowpass = root_lowpass.data();
     const float* nz = normal_z.data();
     float* a = ambient_occlusion;
-    const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
+    for_each_neighbourhood(p, heights, [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
         const index_t c = y * columns + x;
         a[c] = corrected_occlusion(heights[c], around, lowpass[c], nz[c], a[c], k);
-    };
-    const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, interior_neighbours(h, y, x)); };
-    const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-        cell(y, x, clamped_neighbours(h, static_cast<int>(y), static_cast<int>(x), p.width, p.height));
-    };
-    const bool parallel = rows * columns >= 16384;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, columns, interior, border);
+    });
 }
 
 // A shading call in hybrid mode with the ambient occlusion on and the sun's shadows off: normals,

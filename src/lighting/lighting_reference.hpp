@@ -34,16 +34,13 @@ inline void for_each_cell(const Parameters& p, F&& f) {
         for (std::int64_t x = 0; x < columns; ++x) f(y * columns + x);
 }
 
-// Rows as the kernel's row items: the ring cells clamped, the interior stretch without tests.
-inline void normals_and_photon_map(const Parameters& p, const float* heights, Normal* normals, int* photon_map) {
+// Runs cell(y, x, neighbours of (y, x) in heights) over a grid, rows as the kernels' row items:
+// the ring cells clamped, the interior stretch without tests; rows spread over the team.
+template <class Cell>
+inline void for_each_neighbourhood(const Parameters& p, const float* heights, Cell cell) {
     using stencil::index_t;
-    const NormalScale scale = normal_scale(p);
     const index_t rows = p.height, columns = p.width;
     const stencil::Cells h{heights, columns};
-    const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
-        normals[y * columns + x] = surface_normal(around, scale);
-        photon_map[y * columns + x] = 0;
-    };
     const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, interior_neighbours(h, y, x)); };
     const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
         cell(y, x, clamped_neighbours(h, static_cast<int>(y), static_cast<int>(x), p.width, p.height));
@@ -51,6 +48,16 @@ inline void normals_and_photon_map(const Parameters& p, const float* heights, No
     const bool parallel = rows * columns >= 16384;
 #pragma omp parallel for schedule(static) if (parallel)
     for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, columns, interior, border);
+}
+
+inline void normals_and_photon_map(const Parameters& p, const float* heights, Normal* normals, int* photon_map) {
+    using stencil::index_t;
+    const NormalScale scale = normal_scale(p);
+    const index_t columns = p.width;
+    for_each_neighbourhood(p, heights, [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
+        normals[y * columns + x] = surface_normal(around, scale);
+        photon_map[y * columns + x] = 0;
+    });
 }
 
 inline void diffuse_light(const Parameters& p, const Normal* normals, float* diffuse) {
