@@ -53,6 +53,8 @@ void reserve_host_memory(std::int64_t& budget, std::int64_t estimate, sycl::queu
 struct FrameOptions {
     // false: no budget, no callbacks copy, no memory_reserved / memory_released (reduced frame).
     bool announce_memory = true;
+    // false: the device's memory is not probed (the estimate still refuses bad sizes).
+    bool probe_memory = true;
     // Probe the device on a copy of the queue instead of the queue itself.
     bool probe_on_queue_copy = false;
     // Runs at the frame's entry, before the estimate is looked at or the probe runs.
@@ -66,6 +68,16 @@ struct FrameOptions {
         FrameOptions options;
         options.announce_memory = false;
         options.probe_on_queue_copy = true;
+        return options;
+    }
+
+    // The bare frame: no probe, no budget, no announcements, no callbacks copy; the catch
+    // clauses, the final wait and raise and the status stay. Messages go through whatever
+    // record `at_entry` stores in the file's copy.
+    static FrameOptions unprobed() {
+        FrameOptions options;
+        options.announce_memory = false;
+        options.probe_memory = false;
         return options;
     }
 };
@@ -107,7 +119,7 @@ ExportStatus run_guarded(QueueHandle handle, const Estimate& estimate, const Hos
     try {
         if (options.at_entry) options.at_entry();
         if (!estimate.ok()) return estimate.refusal;
-        if (!frame_detail::probe(queue, estimate.bytes, options.probe_on_queue_copy)) {
+        if (options.probe_memory && !frame_detail::probe(queue, estimate.bytes, options.probe_on_queue_copy)) {
             return ORVO_STATUS_INSUFFICIENT_MEMORY;
         }
         if (options.announce_memory) {

@@ -355,6 +355,16 @@ TEST_F(FrameTest, HooksAndReducedFrame) {
     EXPECT_EQ(run(small_gpu, Estimate(300 * MiB), [] {}, reduced), ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_TRUE(events(0).empty());
     EXPECT_EQ(file_callbacks.memory_reserved, default_host_callbacks().memory_reserved);
+
+    // The unprobed frame does not probe either: a device too small for the estimate still runs
+    // the body, and failures keep their status.
+    const FrameOptions unprobed = FrameOptions::unprobed();
+    bool ran = false;
+    EXPECT_EQ(run(small_gpu, Estimate(300 * MiB), [&] { ran = true; }, unprobed), ORVO_STATUS_OK);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(run(q, Estimate(MiB), [] { throw std::runtime_error("x"); }, unprobed), ORVO_STATUS_FAILURE);
+    EXPECT_EQ(run(q, Estimate::refused(ORVO_STATUS_FAILURE), [] {}, unprobed), ORVO_STATUS_FAILURE);
+    EXPECT_TRUE(events(0).empty());
 }
 
 TEST_F(FrameTest, NullCallbacksActAsDoNothing) {
