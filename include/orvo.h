@@ -19,6 +19,7 @@
 
 #include "orvo/color_transport.h"
 #include "orvo/common.h"
+#include "orvo/debris.h"
 #include "orvo/devices.h"
 #include "orvo/dunes.h"
 #include "orvo/erosion.h"

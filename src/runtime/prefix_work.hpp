@@ -45,4 +45,14 @@ inline sum_t index_within(const sum_t* sums, std::size_t item, sum_t j) noexcept
     return item == 0 ? j : j - sums[item - 1];
 }
 
+// The work items of items first to first + n - 1 (n >= 1) and the items' cells before them.
+struct Span {
+    sum_t count;
+    sum_t offset;
+};
+inline Span span_of(const sum_t* sums, std::size_t first, std::size_t n) noexcept {
+    const sum_t start = first == 0 ? 0 : sums[first - 1];
+    return {sums[first + n - 1] - start, start};
+}
+
 }  // namespace prefix_work

@@ -1,0 +1,124 @@
+// The rendering of a batch: footprints, the host's running sums, the rocks' bases and the two
+// stampings sized by the sums.
+#include "debris/debris_simulation.hpp"
+#include "debris/particle_render.hpp"
+#include "debris/rounded_rock.hpp"
+#include "debris/sharp_rock.hpp"
+#include "runtime/stencil_launcher.hpp"
+
+namespace debris {
+
+void Debris::render(std::uint32_t count) {
+    queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor ren(ren_particles, cgh, sycl::read_write);
+        sycl::accessor pos(pos_particles, cgh, sycl::read_only);
+        sycl::accessor ctx(context_buffer, cgh, sycl::read_only);
+        cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
+            ParticleRen r = ren[i];
+            set_footprint(ctx[0], pos[i], r);
+            ren[i] = r;
+        });
+    });
+
+    {
+        sycl::host_accessor<ParticleRen, 1, sycl::access_mode::read> ren(ren_particles);
+        sycl::host_accessor<prefix_work::sum_t, 1, sycl::access_mode::write> sums(pixel_prefix);
+        std::uint32_t counts[batch_size];
+        for (std::uint32_t i = 0; i < count; ++i) counts[i] = ren[i].pixel_count;
+        prefix_work::inclusive_sums(counts, count, &sums[0]);
+    }
+
+    const float scale = height_scale_of(params);
+    queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor ren(ren_particles, cgh, sycl::read_write);
+        sycl::accessor h(heights, cgh, sycl::read_only);
+        sycl::accessor ctx(context_buffer, cgh, sycl::read_only);
+        cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
+            ParticleRen r = ren[i];
+            set_rock_base(ctx[0], scale, stencil::cells_of(h), r);
+            ren[i] = r;
+        });
+    });
+
+    render_sharp(noise_a, noise_b, count, 0);
+}
+
+WorkAmount Debris::calculate_work_amount(std::uint32_t n, std::uint32_t first) {
+    WorkAmount amount;
+    {
+        sycl::buffer<WorkAmount, 1> result(&amount, sycl::range<1>(1));
+        queue->submit([&](sycl::handler& cgh) {
+            sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
+            sycl::accessor out(result, cgh, sycl::write_only, sycl::no_init);
+            cgh.single_task([=] {
+                const prefix_work::Span span = prefix_work::span_of(stencil::cells_of(sums), first, n);
+                out[0] = WorkAmount{span.count, span.offset};
+            });
+        });
+    }
+    return amount;
+}
+
+void Debris::render_sharp(sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2>& table_b, std::uint32_t n,
+                          std::uint32_t first) {
+    const WorkAmount amount = calculate_work_amount(n, first);
+    const float scale = height_scale_of(params);
+    const std::uint64_t columns = table_a.get_range()[1];
+    const std::uint64_t grid = params.grid_size;
+    sycl::buffer<SharpRock, 1> rocks_a{sycl::range<1>(n)};
+    sycl::buffer<SharpRock, 1> rocks_b{sycl::range<1>(n)};
+    queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor a(rocks_a, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor b(rocks_b, cgh, sycl::write_only, sycl::no_init);
+        sycl::accessor ren(ren_particles, cgh, sycl::read_only);
+        cgh.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) {
+            SharpRock ra, rb;
+            init_rock_pair(ren[first + i[0]].random_id, ra, rb);
+            a[i] = ra;
+            b[i] = rb;
+        });
+    });
+    if (amount.count == 0) return;
+    queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
+        sycl::accessor ren(ren_particles, cgh, sycl::read_only);
+        sycl::accessor na(table_a, cgh, sycl::read_only);
+        sycl::accessor nb(table_b, cgh, sycl::read_only);
+        sycl::accessor a(rocks_a, cgh, sycl::read_only);
+        sycl::accessor b(rocks_b, cgh, sycl::read_only);
+        sycl::accessor h(heights, cgh, sycl::read_write);
+        sycl::accessor d(debris, cgh, sycl::read_write);
+        cgh.parallel_for(sycl::range<1>(amount.count), [=](sycl::id<1> i) {
+            const ParticleRen* r = stencil::cells_of(ren);
+            const RockPixel q = rock_pixel(stencil::cells_of(sums), r, first, n, amount.offset, i[0], scale);
+            const std::size_t k = q.particle - first;
+            stamp_sharp_pixel(q, r[q.particle], a[k], b[k], stencil::cells_of(na), stencil::cells_of(nb), columns,
+                              stencil::cells_of(h), stencil::cells_of(d), grid);
+        });
+    });
+}
+
+void Debris::render_rounded(sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2>& table_b, std::uint32_t n,
+                            std::uint32_t first) {
+    const WorkAmount amount = calculate_work_amount(n, first);
+    if (amount.count == 0) return;
+    const float scale = height_scale_of(params);
+    const std::uint64_t columns = table_a.get_range()[1];
+    const std::uint64_t grid = params.grid_size;
+    queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
+        sycl::accessor ren(ren_particles, cgh, sycl::read_only);
+        sycl::accessor na(table_a, cgh, sycl::read_only);
+        sycl::accessor nb(table_b, cgh, sycl::read_only);
+        sycl::accessor h(heights, cgh, sycl::read_write);
+        sycl::accessor d(debris, cgh, sycl::read_write);
+        cgh.parallel_for(sycl::range<1>(amount.count), [=](sycl::id<1> i) {
+            const ParticleRen* r = stencil::cells_of(ren);
+            const RockPixel q = rock_pixel(stencil::cells_of(sums), r, first, n, amount.offset, i[0], scale);
+            stamp_rounded_pixel(q, r[q.particle], scale, stencil::cells_of(na), stencil::cells_of(nb), columns,
+                                stencil::cells_of(h), stencil::cells_of(d), grid);
+        });
+    });
+}
+
+}  // namespace debris
