@@ -1,0 +1,318 @@
+// DebrisSimulation through the real shared library, as a host calls it.
+#include "host_library.hpp"
+#include "kernel_faults.hpp"
+
+#include "debris/debris_reference.hpp"
+#include "debris/particle_step.hpp"
+#include "debris/particles.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_host::recorded;
+
+struct Library {
+    decltype(&::CreateSyclQueue) create_queue;
+    decltype(&::DestroySyclQueue) destroy_queue;
+    decltype(&::DebrisSimulation) scatter;
+};
+
+const Library& library() {
+    static const Library loaded{test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
+                                test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
+                                test_host::library_export<decltype(&::DebrisSimulation)>("DebrisSimulation")};
+    return loaded;
+}
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// One world unit a pixel, rocks of 2 to 6 pixels.
+DebrisParameters parameters(std::uint32_t n, std::uint32_t count) {
+    DebrisParameters p{};
+    p.grid_size = n;
+    p.world_size = static_cast<float>(n);
+    p.height_range = 1.0f;
+    p.particle_count = count;
+    p.max_size = 6.0f;
+    p.min_size = 2.0f;
+    p.friction = 0.3f;
+    p.restitution = 0.4f;
+    p.render_resting = 1;
+    p.seed = 17;
+    return p;
+}
+
+// Rolling hills with a ridge, a few height units high.
+std::vector<float> hills(std::uint32_t n) {
+    std::vector<float> h(static_cast<std::size_t>(n) * n);
+    for (std::uint32_t y = 0; y < n; ++y)
+        for (std::uint32_t x = 0; x < n; ++x)
+            h[static_cast<std::size_t>(y) * n + x] =
+                6.0f * std::sin(0.09f * static_cast<float>(x)) * std::cos(0.07f * static_cast<float>(y)) +
+                0.05f * static_cast<float>(x);
+    return h;
+}
+
+struct Grids {
+    std::vector<float> heights, debris, mask, tracks;
+
+    Grids(std::vector<float> terrain, float fill)
+        : heights(std::move(terrain)), debris(heights.size(), fill), mask(heights.size(), fill),
+          tracks(heights.size(), fill) {}
+};
+
+class DebrisExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const HostCallbacks callbacks = test_host::recording_callbacks();
+        queue = library().create_queue("cpu", &callbacks);
+        ASSERT_NE(queue, nullptr);
+        recorded().clear();
+    }
+    void TearDown() override { library().destroy_queue(queue); }
+
+    ExportStatus run(Grids& g, const DebrisParameters& p) {
+        const HostCallbacks callbacks = test_host::recording_callbacks();
+        return library().scatter(queue, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p,
+                                 &callbacks);
+    }
+
+    QueueHandle queue = nullptr;
+};
+
+TEST_F(DebrisExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
+    const DebrisParameters good = parameters(32, 10);
+    const auto with = [&](auto change) {
+        DebrisParameters p = good;
+        change(p);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        DebrisParameters p;
+    };
+    const Case records[] = {
+        {"grid size 0", with([](DebrisParameters& p) { p.grid_size = 0; })},
+        {"world size 0", with([](DebrisParameters& p) { p.world_size = 0.0f; })},
+        {"world size infinite", with([](DebrisParameters& p) { p.world_size = inf; })},
+        {"world size NaN", with([](DebrisParameters& p) { p.world_size = nan; })},
+        {"height range negative", with([](DebrisParameters& p) { p.height_range = -1.0f; })},
+        {"height range NaN", with([](DebrisParameters& p) { p.height_range = nan; })},
+        {"max size 0", with([](DebrisParameters& p) { p.max_size = 0.0f; })},
+        {"max size infinite", with([](DebrisParameters& p) { p.max_size = inf; })},
+        {"min size negative", with([](DebrisParameters& p) { p.min_size = -0.5f; })},
+        {"min size NaN", with([](DebrisParameters& p) { p.min_size = nan; })},
+        {"min size infinite", with([](DebrisParameters& p) { p.min_size = inf; })},
+        {"pixels per unit infinite", with([](DebrisParameters& p) { p.world_size = 1e-38f; })},
+        {"slope factor infinite, height scale 0", with([](DebrisParameters& p) { p.height_range = 1e38f; })},
+        {"largest rock 21845 pixels", with([](DebrisParameters& p) { p.max_size = 21845.0f; })},
+        {"min size above max, 21845 pixels", with([](DebrisParameters& p) { p.min_size = 21845.0f; })},
+    };
+    const std::vector<float> terrain = hills(32);
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    const auto expect_refused = [&](const char* name, QueueHandle q, bool null_grid[4], const DebrisParameters* p) {
+        SCOPED_TRACE(name);
+        Grids g(terrain, 9.0f);
+        EXPECT_EQ(library().scatter(q, null_grid[0] ? nullptr : g.heights.data(), null_grid[1] ? nullptr : g.debris.data(),
+                                    null_grid[2] ? nullptr : g.mask.data(), null_grid[3] ? nullptr : g.tracks.data(), p,
+                                    &callbacks),
+                  ORVO_STATUS_FAILURE);
+        EXPECT_TRUE(recorded().empty());
+        EXPECT_EQ(g.heights, terrain);
+        EXPECT_EQ(g.debris, std::vector<float>(terrain.size(), 9.0f));
+        EXPECT_EQ(g.mask, g.debris);
+        EXPECT_EQ(g.tracks, g.debris);
+    };
+    bool none[4] = {false, false, false, false};
+    expect_refused("queue", nullptr, none, &good);
+    expect_refused("record", queue, none, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        bool one[4] = {false, false, false, false};
+        one[i] = true;
+        expect_refused(("grid " + std::to_string(i)).c_str(), queue, one, &good);
+    }
+    for (const Case& c : records) expect_refused(c.name, queue, none, &c.p);
+
+    // A minimum above the maximum is no refusal: the sizes fall between the two.
+    const DebrisParameters reversed = with([](DebrisParameters& p) { p.min_size = 8.0f; });
+    Grids g(terrain, 0.0f);
+    EXPECT_EQ(run(g, reversed), ORVO_STATUS_OK);
+}
+
+// Progress 0 is the only callback; no particles leave heights and tracks as they were and clear
+// debris and mask whatever they held.
+TEST_F(DebrisExport, WithoutParticlesOnlyDebrisAndMaskAreCleared) {
+    const std::vector<float> terrain = hills(40);
+    Grids g(terrain, 5.0f);
+    g.debris[3] = -2.0f;
+    g.debris[4] = nan;
+    ASSERT_EQ(run(g, parameters(40, 0)), ORVO_STATUS_OK);
+    EXPECT_EQ(recorded(), std::vector<std::string>{"progress 0"});
+    EXPECT_EQ(g.heights, terrain);
+    EXPECT_EQ(g.tracks, std::vector<float>(terrain.size(), 5.0f));
+    EXPECT_EQ(g.debris, std::vector<float>(terrain.size(), 0.0f));
+    EXPECT_EQ(g.mask, g.debris);
+}
+
+// On flat ground every particle rests where it was placed for all its steps and writes speed 0
+// into its cell: the track grid tells exactly which cells the seed chain and placement chose,
+// over several batches (the last one short). Resting rocks are stamped only when render_resting
+// is nonzero (2 counts as true).
+TEST_F(DebrisExport, FlatGroundKeepsParticlesWherePlaced) {
+    const std::uint32_t n = 64;
+    struct Case {
+        std::uint8_t resting;
+        std::uint32_t count;  // resting rocks make the ground of later batches uneven: one batch
+    };
+    for (const Case c : {Case{0, 1100}, Case{2, 600}}) {
+        const std::uint8_t resting = c.resting;
+        const std::uint32_t count = c.count;
+        SCOPED_TRACE(static_cast<int>(resting));
+        DebrisParameters p = parameters(n, count);
+        p.world_size = 80.0f;  // a cell is 1.25 units
+        p.min_size = 1.0f;
+        p.max_size = 1.5f;
+        p.render_resting = resting;
+        const std::vector<float> flat(static_cast<std::size_t>(n) * n, 0.0f);
+        Grids g(flat, 7.0f);
+        recorded().clear();
+        ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
+        EXPECT_EQ(recorded(), std::vector<std::string>{"progress 0"});
+
+        std::vector<float> tracks(flat.size(), 7.0f);
+        const debris::GlobalContext ctx = debris::GlobalContext::of(p);
+        debris::SeedChain chain(p.seed);
+        for (std::uint32_t first = 0; first < count; first += debris::batch_size) {
+            const std::uint32_t seed = chain.next();
+            for (std::uint32_t i = 0; i < std::min(debris::batch_size, count - first); ++i) {
+                const debris::Placed placed = debris::place_particle(p, i, seed);
+                tracks[debris::track_cell(ctx, placed.pos.x(), placed.pos.y())] = 0.0f;
+            }
+        }
+        EXPECT_EQ(g.tracks, tracks);
+        if (resting == 0) {
+            EXPECT_EQ(g.heights, flat);
+            EXPECT_EQ(g.debris, flat);
+        } else {
+            std::size_t raised = 0;
+            for (float h : g.heights) raised += h > 0.0f;
+            EXPECT_GT(raised, 100u);
+        }
+    }
+}
+
+// A few rocks on flat ground: every changed cell lies within a rock's size of a particle, and every
+// particle raised cells near it.
+TEST_F(DebrisExport, RocksStandOnlyNearTheirParticles) {
+    const std::uint32_t n = 96;
+    DebrisParameters p = parameters(n, 12);
+    p.min_size = 4.0f;
+    p.max_size = 8.0f;
+    const std::vector<float> flat(static_cast<std::size_t>(n) * n, 1.0f);
+    Grids g(flat, 0.0f);
+    ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
+
+    debris::SeedChain chain(p.seed);
+    const std::uint32_t seed = chain.next();
+    std::vector<debris::Placed> placed;
+    for (std::uint32_t i = 0; i < p.particle_count; ++i) placed.push_back(debris::place_particle(p, i, seed));
+    std::vector<int> near(placed.size(), 0);
+    for (std::uint32_t y = 0; y < n; ++y)
+        for (std::uint32_t x = 0; x < n; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y) * n + x;
+            if (g.heights[c] == 1.0f && g.debris[c] == 0.0f) continue;
+            bool found = false;
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                const float dx = static_cast<float>(x) + 0.5f - placed[i].pos.x();
+                const float dy = static_cast<float>(y) + 0.5f - placed[i].pos.y();
+                if (std::sqrt(dx * dx + dy * dy) <= placed[i].pos.w()) {
+                    found = true;
+                    ++near[i];
+                }
+            }
+            EXPECT_TRUE(found) << x << ", " << y;
+        }
+    for (std::size_t i = 0; i < placed.size(); ++i) EXPECT_GT(near[i], 0) << i;
+}
+
+// Over hills, with many batches: the mask is debris > 0, debris is non-zero exactly where the
+// heights rose, heights never sink, and heights and mask are those of the plain loops bit for bit.
+// The padding bytes and the reserved float change nothing.
+TEST_F(DebrisExport, HeightsAndMaskMatchThePlainLoops) {
+    const std::uint32_t n = 96;
+    const DebrisParameters p = parameters(n, 1100);
+    const std::vector<float> terrain = hills(n);
+    Grids g(terrain, 3.0f);
+    ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
+
+    std::size_t raised = 0;
+    for (std::size_t c = 0; c < terrain.size(); ++c) {
+        ASSERT_EQ(g.mask[c], g.debris[c] > 0.0f ? 1.0f : 0.0f) << c;
+        ASSERT_GE(g.heights[c], terrain[c]) << c;
+        ASSERT_EQ(g.debris[c] != 0.0f, g.heights[c] > terrain[c]) << c;
+        ASSERT_LE(g.debris[c], 1.0f) << c;
+        raised += g.heights[c] > terrain[c];
+    }
+    EXPECT_GT(raised, terrain.size() / 10);
+
+    debris::reference::Grids ref{terrain, std::vector<float>(terrain.size(), 3.0f),
+                                 std::vector<float>(terrain.size(), 3.0f), std::vector<float>(terrain.size(), 3.0f)};
+    debris::reference::scatter(ref, p);
+    EXPECT_EQ(g.heights, ref.heights);
+    EXPECT_EQ(g.mask, ref.mask);
+
+    DebrisParameters noisy = p;
+    std::memset(noisy.padding, 0xFF, sizeof noisy.padding);
+    noisy.reserved = nan;
+    Grids again(terrain, 0.0f);
+    ASSERT_EQ(run(again, noisy), ORVO_STATUS_OK);
+    EXPECT_EQ(again.heights, g.heights);
+    EXPECT_EQ(again.mask, g.mask);
+}
+
+// Particles roll off the hills and leave the world: their tracks stay inside the grid, cells no
+// particle reached keep the host's values, and the grid of one row and column works too.
+TEST_F(DebrisExport, TracksStayInsideTheGrid) {
+    struct Case {
+        std::uint32_t n;
+        float world;
+    };
+    for (const Case c : {Case{1, 1.0f}, Case{37, 9.0f}}) {
+        SCOPED_TRACE(c.n);
+        DebrisParameters p = parameters(c.n, 300);
+        p.world_size = c.world;
+        p.min_size = 0.0f;  // rocks of no size stamp nothing
+        p.max_size = 0.5f;
+        std::vector<float> terrain(static_cast<std::size_t>(c.n) * c.n);
+        for (std::size_t i = 0; i < terrain.size(); ++i) terrain[i] = static_cast<float>(i % 7) * 0.3f;
+        Grids g(terrain, -1.0f);
+        ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
+        for (std::size_t i = 0; i < terrain.size(); ++i) {
+            ASSERT_TRUE(g.tracks[i] == -1.0f || (g.tracks[i] >= 0.0f && std::isfinite(g.tracks[i]))) << i;
+            ASSERT_TRUE(g.mask[i] == 0.0f || g.mask[i] == 1.0f) << i;
+        }
+    }
+}
+
+// A kernel that throws gives status 3 and the asynchronous error's message; one that computes
+// nothing is no error and no crash.
+TEST_F(DebrisExport, FailingKernels) {
+    const DebrisParameters p = parameters(48, 40);
+    const std::vector<float> terrain = hills(48);
+    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
+        Grids g(terrain, 0.0f);
+        return library().scatter(q, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p, callbacks);
+    });
+}
+
+}  // namespace
