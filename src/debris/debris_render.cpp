@@ -9,6 +9,11 @@
 namespace debris {
 
 void Debris::render(std::uint32_t count) {
+    prepare_rocks(count);
+    render_sharp(noise_a, noise_b, count, 0);
+}
+
+void Debris::prepare_rocks(std::uint32_t count) {
     queue->submit([&](sycl::handler& cgh) {
         sycl::accessor ren(ren_particles, cgh, sycl::read_write);
         sycl::accessor pos(pos_particles, cgh, sycl::read_only);
@@ -39,8 +44,6 @@ void Debris::render(std::uint32_t count) {
             ren[i] = r;
         });
     });
-
-    render_sharp(noise_a, noise_b, count, 0);
 }
 
 WorkAmount Debris::calculate_work_amount(std::uint32_t n, std::uint32_t first) {

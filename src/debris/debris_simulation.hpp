@@ -44,8 +44,10 @@ public:
     void simulation_async(std::uint32_t count);
     // 2000 lockstep passes of two launches each over the batch.
     void simulation_sync(std::uint32_t count);
-    // Footprints, the running sums of their items, the rocks' bases, then the sharp stamping.
+    // prepare_rocks, then the sharp stamping of the batch.
     void render(std::uint32_t count);
+    // Footprints, the running sums of their items (on the host) and the rocks' bases.
+    void prepare_rocks(std::uint32_t count);
     // Read back from the running sums of the batch.
     WorkAmount calculate_work_amount(std::uint32_t n, std::uint32_t first);
     // Stamps particles first to first + n - 1 as faceted rocks.
