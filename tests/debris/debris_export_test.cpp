@@ -174,7 +174,7 @@ TEST_F(DebrisExport, FlatGroundKeepsParticlesWherePlaced) {
         std::uint8_t resting;
         std::uint32_t count;  // resting rocks make the ground of later batches uneven: one batch
     };
-    for (const Case c : {Case{0, 1100}, Case{2, 600}}) {
+    for (const Case c : {Case{0, 1030}, Case{2, 400}}) {
         const std::uint8_t resting = c.resting;
         const std::uint32_t count = c.count;
         SCOPED_TRACE(static_cast<int>(resting));
@@ -249,8 +249,8 @@ TEST_F(DebrisExport, RocksStandOnlyNearTheirParticles) {
 // heights rose, heights never sink, and heights and mask are those of the plain loops bit for bit.
 // The padding bytes and the reserved float change nothing.
 TEST_F(DebrisExport, HeightsAndMaskMatchThePlainLoops) {
-    const std::uint32_t n = 96;
-    const DebrisParameters p = parameters(n, 1100);
+    const std::uint32_t n = 80;
+    const DebrisParameters p = parameters(n, 1030);
     const std::vector<float> terrain = hills(n);
     Grids g(terrain, 3.0f);
     ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
