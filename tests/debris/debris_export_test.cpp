@@ -6,8 +6,10 @@
 #include "debris/particle_step.hpp"
 #include "debris/particles.hpp"
 
+#include <hostsycl/control.hpp>
+#include <sycl/sycl.hpp>
+
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -313,6 +315,45 @@ TEST_F(DebrisExport, FailingKernels) {
         Grids g(terrain, 0.0f);
         return library().scatter(q, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p, callbacks);
     });
+}
+
+// A device with memory of its own cannot hold grids of 2^20 cells a side: the failed allocation is
+// status 2 with its message through the caller's error slot, after the progress report of the
+// object's head; the host's arrays are not touched.
+TEST(DebrisExportDevice, AllocationFailureIsStatusTwoWithItsMessage) {
+    namespace control = hostsycl::control;
+    control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+    sycl::queue q(sycl::device::get_devices(sycl::info::device_type::gpu).at(0), sycl::property::queue::in_order{});
+    const DebrisParameters p = parameters(1u << 20, 10);
+    std::vector<float> cells(16, 4.0f);
+    recorded().clear();
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    EXPECT_EQ(library().scatter(&q, cells.data(), cells.data(), cells.data(), cells.data(), &p, &callbacks),
+              ORVO_STATUS_INSUFFICIENT_MEMORY);
+    ASSERT_EQ(recorded().size(), 2u);
+    EXPECT_EQ(recorded()[0], "progress 0");
+    EXPECT_EQ(recorded()[1].rfind("error Memory allocation error on device ", 0), 0u) << recorded()[1];
+    EXPECT_EQ(cells, std::vector<float>(16, 4.0f));
+    control::reset();
+}
+
+// A device with memory of its own: the four grids go in and come back, with the plain loops' bits.
+TEST(DebrisExportDevice, GraphicsProcessorGivesThePlainLoopsResult) {
+    namespace control = hostsycl::control;
+    control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+    sycl::queue q(sycl::device::get_devices(sycl::info::device_type::gpu).at(0), sycl::property::queue::in_order{});
+    const DebrisParameters p = parameters(48, 200);
+    const std::vector<float> terrain = hills(48);
+    Grids g(terrain, 2.0f);
+    EXPECT_EQ(library().scatter(&q, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p, nullptr),
+              ORVO_STATUS_OK);
+    debris::reference::Grids ref{terrain, std::vector<float>(terrain.size(), 2.0f),
+                                 std::vector<float>(terrain.size(), 2.0f), std::vector<float>(terrain.size(), 2.0f)};
+    debris::reference::scatter(ref, p);
+    EXPECT_EQ(g.heights, ref.heights);
+    EXPECT_EQ(g.mask, ref.mask);
+    EXPECT_NE(g.tracks, std::vector<float>(terrain.size(), 2.0f));
+    control::reset();
 }
 
 }  // namespace
