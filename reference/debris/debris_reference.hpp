@@ -86,8 +86,8 @@ inline void scatter(Grids& g, const Parameters& p) {
         for (std::int64_t item = 0; item < static_cast<std::int64_t>(total); ++item) {
             const RockPixel q = rock_pixel(sums.data(), ren.data(), 0, static_cast<std::size_t>(count), 0,
                                            static_cast<std::uint64_t>(item), scale);
-            stamp_sharp_pixel(q, ren[q.particle], rocks_a[q.particle], rocks_b[q.particle], table_a.data(),
-                              table_b.data(), warp_columns, heights, debris, n);
+            stamp_sharp_pixel(q, ren[q.particle], rocks_a[q.particle], rocks_b[q.particle],
+                              StampTargets{table_a.data(), table_b.data(), warp_columns, heights, debris, n});
         }
     }
 #pragma omp parallel for

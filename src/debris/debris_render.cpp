@@ -62,12 +62,42 @@ WorkAmount Debris::calculate_work_amount(std::uint32_t n, std::uint32_t first) {
     return amount;
 }
 
+namespace {
+
+// Submits one work item per counted pixel of particles first to first + n - 1 (none when they have
+// no pixels). `with_accessors(cgh)` declares what the stamping reads besides the common inputs and
+// returns the item's arithmetic, called with the item's pixel, its particle's record, the index of
+// the particle within the range and the stamp's targets.
+template <class WithAccessors>
+void submit_stamping(Debris& d, sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2>& table_b, std::uint32_t n,
+                     std::uint32_t first, const WorkAmount& amount, WithAccessors with_accessors) {
+    if (amount.count == 0) return;
+    const float scale = height_scale_of(d.params);
+    const std::uint64_t columns = table_a.get_range()[1];
+    const std::uint64_t grid = d.params.grid_size;
+    d.queue->submit([&](sycl::handler& cgh) {
+        sycl::accessor sums(d.pixel_prefix, cgh, sycl::read_only);
+        sycl::accessor ren(d.ren_particles, cgh, sycl::read_only);
+        sycl::accessor na(table_a, cgh, sycl::read_only);
+        sycl::accessor nb(table_b, cgh, sycl::read_only);
+        sycl::accessor h(d.heights, cgh, sycl::read_write);
+        sycl::accessor g(d.debris, cgh, sycl::read_write);
+        const auto stamp_item = with_accessors(cgh);
+        cgh.parallel_for(sycl::range<1>(amount.count), [=](sycl::id<1> i) {
+            const ParticleRen* r = stencil::cells_of(ren);
+            const RockPixel q = rock_pixel(stencil::cells_of(sums), r, first, n, amount.offset, i[0], scale);
+            const StampTargets to{stencil::cells_of(na), stencil::cells_of(nb), columns,
+                                  stencil::cells_of(h),  stencil::cells_of(g),  grid};
+            stamp_item(q, r[q.particle], q.particle - first, to);
+        });
+    });
+}
+
+}  // namespace
+
 void Debris::render_sharp(sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2>& table_b, std::uint32_t n,
                           std::uint32_t first) {
     const WorkAmount amount = calculate_work_amount(n, first);
-    const float scale = height_scale_of(params);
-    const std::uint64_t columns = table_a.get_range()[1];
-    const std::uint64_t grid = params.grid_size;
     sycl::buffer<SharpRock, 1> rocks_a{sycl::range<1>(n)};
     sycl::buffer<SharpRock, 1> rocks_b{sycl::range<1>(n)};
     queue->submit([&](sycl::handler& cgh) {
@@ -81,46 +111,23 @@ void Debris::render_sharp(sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2
             b[i] = rb;
         });
     });
-    if (amount.count == 0) return;
-    queue->submit([&](sycl::handler& cgh) {
-        sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
-        sycl::accessor ren(ren_particles, cgh, sycl::read_only);
-        sycl::accessor na(table_a, cgh, sycl::read_only);
-        sycl::accessor nb(table_b, cgh, sycl::read_only);
+    submit_stamping(*this, table_a, table_b, n, first, amount, [&](sycl::handler& cgh) {
         sycl::accessor a(rocks_a, cgh, sycl::read_only);
         sycl::accessor b(rocks_b, cgh, sycl::read_only);
-        sycl::accessor h(heights, cgh, sycl::read_write);
-        sycl::accessor d(debris, cgh, sycl::read_write);
-        cgh.parallel_for(sycl::range<1>(amount.count), [=](sycl::id<1> i) {
-            const ParticleRen* r = stencil::cells_of(ren);
-            const RockPixel q = rock_pixel(stencil::cells_of(sums), r, first, n, amount.offset, i[0], scale);
-            const std::size_t k = q.particle - first;
-            stamp_sharp_pixel(q, r[q.particle], a[k], b[k], stencil::cells_of(na), stencil::cells_of(nb), columns,
-                              stencil::cells_of(h), stencil::cells_of(d), grid);
-        });
+        return [=](const RockPixel& q, const ParticleRen& r, std::size_t k, const StampTargets& to) {
+            stamp_sharp_pixel(q, r, a[k], b[k], to);
+        };
     });
 }
 
 void Debris::render_rounded(sycl::buffer<float, 2>& table_a, sycl::buffer<float, 2>& table_b, std::uint32_t n,
                             std::uint32_t first) {
     const WorkAmount amount = calculate_work_amount(n, first);
-    if (amount.count == 0) return;
     const float scale = height_scale_of(params);
-    const std::uint64_t columns = table_a.get_range()[1];
-    const std::uint64_t grid = params.grid_size;
-    queue->submit([&](sycl::handler& cgh) {
-        sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
-        sycl::accessor ren(ren_particles, cgh, sycl::read_only);
-        sycl::accessor na(table_a, cgh, sycl::read_only);
-        sycl::accessor nb(table_b, cgh, sycl::read_only);
-        sycl::accessor h(heights, cgh, sycl::read_write);
-        sycl::accessor d(debris, cgh, sycl::read_write);
-        cgh.parallel_for(sycl::range<1>(amount.count), [=](sycl::id<1> i) {
-            const ParticleRen* r = stencil::cells_of(ren);
-            const RockPixel q = rock_pixel(stencil::cells_of(sums), r, first, n, amount.offset, i[0], scale);
-            stamp_rounded_pixel(q, r[q.particle], scale, stencil::cells_of(na), stencil::cells_of(nb), columns,
-                                stencil::cells_of(h), stencil::cells_of(d), grid);
-        });
+    submit_stamping(*this, table_a, table_b, n, first, amount, [&](sycl::handler&) {
+        return [=](const RockPixel& q, const ParticleRen& r, std::size_t, const StampTargets& to) {
+            stamp_rounded_pixel(q, r, scale, to);
+        };
     });
 }
 

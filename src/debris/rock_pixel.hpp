@@ -60,6 +60,17 @@ inline RockPixel rock_pixel(const prefix_work::sum_t* sums, const ParticleRen* r
     return out;
 }
 
+// What a stamping item reads and writes: the two warp tables (W columns, 2W rows) and the N x N
+// height and debris grids.
+struct StampTargets {
+    const float* noise_a;
+    const float* noise_b;
+    std::uint64_t columns;  // W
+    float* heights;
+    float* debris;
+    std::uint64_t n;
+};
+
 // Raises the cell under (px, py) to z by the float maximum and, where this item's exchange won,
 // stores `value` into `debris`; a corner outside the N x N grid stamps nothing.
 inline void stamp(float* heights, float* debris, std::uint64_t n, float px, float py, float z, float value) {

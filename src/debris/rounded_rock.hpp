@@ -41,11 +41,9 @@ inline float value(sycl::float2 p) {
 
 namespace debris {
 
-// Stamps one work item of the rounded rocks; `scale` is world_size / (N x height_range) and
-// `columns` the warp tables' column count W (the tables have 2W rows).
-inline void stamp_rounded_pixel(const RockPixel& q, const ParticleRen& ren, float scale, const float* noise_a,
-                                const float* noise_b, std::uint64_t columns, float* heights, float* debris,
-                                std::uint64_t n) {
+// Stamps one work item of the rounded rocks; `scale` is world_size / (N x height_range).
+inline void stamp_rounded_pixel(const RockPixel& q, const ParticleRen& ren, float scale, const StampTargets& to) {
+    const std::uint64_t columns = to.columns;
     const float w = q.w;
     const float along = q.along * (1.0f + 0.55f * q.ratio);
     RockStream stream(ren.random_id);
@@ -61,7 +59,7 @@ inline void stamp_rounded_pixel(const RockPixel& q, const ParticleRen& ren, floa
     const std::int64_t q_row = clamped_index(7.0f * wf * e[4] + sycl::clamp(wf * along / w + centre, 0.0f, last_column),
                                              2 * static_cast<std::int64_t>(columns) - 1);
     const std::size_t t = cell_of(q_column, q_row, columns);
-    const float ta = noise_a[t], tb = noise_b[t];
+    const float ta = to.noise_a[t], tb = to.noise_b[t];
 
     const float x = ren.pixel_pos.x(), y = ren.pixel_pos.y();
     const float wx = x + along * q.d.x() - q.across * q.d.y() + 0.1f * w * (0.7f * ta + va);
@@ -72,7 +70,7 @@ inline void stamp_rounded_pixel(const RockPixel& q, const ParticleRen& ren, floa
     const float hs = (0.3f - 0.1f * ren.relative_size) * w * scale;
     const float z = hs * (1.0f + 0.7f * q.ratio) * (h * (1.0f + 0.5f * q.ratio) - 0.5f * q.ratio) + ren.base_height +
                     ren.slope.x() * (wx - x) + ren.slope.y() * (wy - y);
-    stamp(heights, debris, n, q.px, q.py, z, e[5]);
+    stamp(to.heights, to.debris, to.n, q.px, q.py, z, e[5]);
 }
 
 }  // namespace debris

@@ -76,11 +76,10 @@ inline void init_rock_pair(std::uint32_t random_id, SharpRock& a, SharpRock& b) 
     b.init(random_id + 1234u, 0.1f);
 }
 
-// Stamps one work item of the faceted rocks. `columns` is the warp tables' column count W; the
-// tables have 2W rows.
+// Stamps one work item of the faceted rocks.
 inline void stamp_sharp_pixel(const RockPixel& q, const ParticleRen& ren, const SharpRock& rock_a,
-                              const SharpRock& rock_b, const float* noise_a, const float* noise_b,
-                              std::uint64_t columns, float* heights, float* debris, std::uint64_t n) {
+                              const SharpRock& rock_b, const StampTargets& to) {
+    const std::uint64_t columns = to.columns;
     const float w = q.w;
     const float sigma = q.along * (1.0f + 0.255f * q.ratio) / w;
     const float kappa = 1.0f / (1.0f + 6.0f * q.ratio);
@@ -106,11 +105,11 @@ inline void stamp_sharp_pixel(const RockPixel& q, const ParticleRen& ren, const 
         clamped_index(wf * e1 + sycl::clamp(last_column * s + centre, 0.0f, last_column),
                       2 * static_cast<std::int64_t>(columns) - 1);
     const std::size_t t = cell_of(q_column, q_row, columns);
-    const float noise = noise_a[t] + noise_b[t];
+    const float noise = to.noise_a[t] + to.noise_b[t];
 
     const float z = ren.rock_height * (1.0f + 0.7f * q.ratio) * (floor_h + 0.025f * noise) + ren.base_height +
                     ren.slope.x() * xr + ren.slope.y() * yr;
-    stamp(heights, debris, n, q.px, q.py, z, e3);
+    stamp(to.heights, to.debris, to.n, q.px, q.py, z, e3);
 }
 
 }  // namespace debris
