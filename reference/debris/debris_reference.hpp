@@ -58,9 +58,8 @@ inline void scatter(Grids& g, const Parameters& p) {
     };
 
     SeedChain chain(p.seed);
-    for (std::uint64_t first = 0; first < p.particle_count; first += batch_size) {
-        const std::uint64_t left = p.particle_count - first;
-        const auto count = static_cast<std::int64_t>(left < batch_size ? left : batch_size);
+    for_each_batch(p.particle_count, [&](std::uint32_t batch) {
+        const auto count = static_cast<std::int64_t>(batch);
         const std::uint32_t seed = chain.next();
 #pragma omp parallel for
         for (std::int64_t i = 0; i < count; ++i) {
@@ -89,7 +88,7 @@ inline void scatter(Grids& g, const Parameters& p) {
             stamp_sharp_pixel(q, ren[q.particle], rocks_a[q.particle], rocks_b[q.particle],
                               StampTargets{table_a.data(), table_b.data(), warp_columns, heights, debris, n});
         }
-    }
+    });
 #pragma omp parallel for
     for (std::int64_t c = 0; c < static_cast<std::int64_t>(g.mask.size()); ++c)
         g.mask[c] = 0.0f < g.debris[c] ? 1.0f : 0.0f;

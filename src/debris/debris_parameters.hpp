@@ -70,6 +70,16 @@ inline bool accepts(const Parameters& p) {
 constexpr std::uint32_t table_seed_a(std::uint32_t seed) { return ((seed ^ 0x050C5D1Fu) * 16777619u) % 431u; }
 constexpr std::uint32_t table_seed_b(std::uint32_t seed) { return ((seed ^ 0x040C5B8Cu) * 16777619u) % 479u; }
 
+// Calls f(n) for the batches of `count` particles in order: n = 1024, the last one shorter. The
+// start counts in 64 bits, so that counts within 1024 of 2^32 end as well.
+template <class F>
+void for_each_batch(std::uint32_t count, F&& f) {
+    for (std::uint64_t first = 0; first < count; first += batch_size) {
+        const std::uint64_t left = count - first;
+        f(static_cast<std::uint32_t>(left < batch_size ? left : batch_size));
+    }
+}
+
 // The chain of batch seeds: the state starts at the record's seed (0 replaced) and advances one
 // xorshift step per batch; the batch's seed is its state's draw integer, cut to 31 bits.
 struct SeedChain {

@@ -16,17 +16,12 @@ void Debris::run() {
         });
     });
 
-    // The batch start counts in 64 bits: near 2^32 particles a 32-bit start would wrap past the
-    // count and never end the loop.
     SeedChain chain(params.seed);
-    for (std::uint64_t first = 0; first < params.particle_count; first += batch_size) {
-        const std::uint64_t left = params.particle_count - first;
-        const auto n = static_cast<std::uint32_t>(left < batch_size ? left : batch_size);
-        const std::uint32_t batch_seed = chain.next();
-        place_particles(n, batch_seed);
+    for_each_batch(params.particle_count, [&](std::uint32_t n) {
+        place_particles(n, chain.next());
         simulation_async(n);
         render(n);
-    }
+    });
 
     queue->submit([&](sycl::handler& cgh) {
         sycl::accessor d(debris, cgh, sycl::read_only);

@@ -282,25 +282,31 @@ TEST_F(DebrisExport, HeightsAndMaskMatchThePlainLoops) {
     EXPECT_EQ(again.mask, g.mask);
 }
 
-// Particles roll off the hills and leave the world: their tracks stay inside the grid, cells no
-// particle reached keep the host's values, and the grid of one row and column works too.
+// Particles roll off the hills and leave the world, or run wild over heights of NaN and 1e30: their
+// tracks and rocks stay inside the grid, cells no particle reached keep the host's values, and the
+// grid of one row and column works too.
 TEST_F(DebrisExport, TracksStayInsideTheGrid) {
     struct Case {
         std::uint32_t n;
         float world;
+        bool hostile;
     };
-    for (const Case c : {Case{1, 1.0f}, Case{37, 9.0f}}) {
+    for (const Case c : {Case{1, 1.0f, false}, Case{37, 9.0f, false}, Case{37, 37.0f, true}}) {
         SCOPED_TRACE(c.n);
         DebrisParameters p = parameters(c.n, 300);
         p.world_size = c.world;
         p.min_size = 0.0f;  // rocks of no size stamp nothing
-        p.max_size = 0.5f;
+        p.max_size = c.hostile ? 4.0f : 0.5f;
         std::vector<float> terrain(static_cast<std::size_t>(c.n) * c.n);
         for (std::size_t i = 0; i < terrain.size(); ++i) terrain[i] = static_cast<float>(i % 7) * 0.3f;
+        if (c.hostile)
+            for (std::size_t i = 0; i < terrain.size(); i += 5) terrain[i] = i % 2 ? nan : 1e30f;
         Grids g(terrain, -1.0f);
         ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
         for (std::size_t i = 0; i < terrain.size(); ++i) {
-            ASSERT_TRUE(g.tracks[i] == -1.0f || (g.tracks[i] >= 0.0f && std::isfinite(g.tracks[i]))) << i;
+            // A speed over NaN ground is NaN; it is never negative.
+            const bool speed = g.tracks[i] >= 0.0f && std::isfinite(g.tracks[i]);
+            ASSERT_TRUE(g.tracks[i] == -1.0f || speed || (c.hostile && !(g.tracks[i] < 0.0f))) << i;
             ASSERT_TRUE(g.mask[i] == 0.0f || g.mask[i] == 1.0f) << i;
         }
     }

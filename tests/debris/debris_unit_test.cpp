@@ -35,6 +35,37 @@ TEST(DebrisSeeds, TableSeedsAndTheBatchChain) {
     }
 }
 
+// Batches of 1024, the last one shorter; counts within 1024 of 2^32 end as well.
+TEST(DebrisSeeds, BatchesOfACount) {
+    struct Case {
+        std::uint32_t count;
+        std::vector<std::uint32_t> first_batches;
+        std::uint64_t batches;
+        std::uint32_t last;
+    };
+    const Case cases[] = {
+        {0, {}, 0, 0},
+        {1024, {1024}, 1, 1024},
+        {1025, {1024, 1}, 2, 1},
+        {2500, {1024, 1024, 452}, 3, 452},
+        {0xFFFFFFFFu, {1024, 1024, 1024}, 4194304, 1023},
+        {0xFFFFFC01u, {1024, 1024, 1024}, 4194304, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> first;
+        std::uint64_t batches = 0;
+        std::uint32_t last = 0;
+        debris::for_each_batch(c.count, [&](std::uint32_t n) {
+            if (first.size() < 3) first.push_back(n);
+            ++batches;
+            last = n;
+        });
+        EXPECT_EQ(first, c.first_batches) << c.count;
+        EXPECT_EQ(batches, c.batches) << c.count;
+        EXPECT_EQ(last, c.last) << c.count;
+    }
+}
+
 TEST(DebrisNoise, GradientNoiseVanishesOnTheLatticeAndStaysNearUnitRange) {
     for (float x : {0.0f, 1.0f, -3.0f, 288.0f, 289.0f, 4100.0f})
         for (float y : {0.0f, 5.0f, -17.0f, 1000.0f})
