@@ -21,7 +21,7 @@ bool run_debris(const ExampleContext& context) {
     parameters.grid_size = static_cast<std::uint32_t>(side);
     parameters.world_size = 10.0f * static_cast<float>(side);  // cells of 10 m
     parameters.height_range = 1.0f;                            // heights in metres
-    parameters.particle_count = 20000;
+    parameters.particle_count = 10000;
     parameters.max_size = 60.0f;
     parameters.min_size = 10.0f;
     parameters.friction = 0.05f;
