@@ -1,4 +1,5 @@
 // DebrisSimulation through the real shared library, as a host calls it.
+#include "debris_record.hpp"
 #include "host_library.hpp"
 #include "kernel_faults.hpp"
 
@@ -38,21 +39,8 @@ const Library& library() {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-// One world unit a pixel, rocks of 2 to 6 pixels.
-DebrisParameters parameters(std::uint32_t n, std::uint32_t count) {
-    DebrisParameters p{};
-    p.grid_size = n;
-    p.world_size = static_cast<float>(n);
-    p.height_range = 1.0f;
-    p.particle_count = count;
-    p.max_size = 6.0f;
-    p.min_size = 2.0f;
-    p.friction = 0.3f;
-    p.restitution = 0.4f;
-    p.render_resting = 1;
-    p.seed = 17;
-    return p;
-}
+// Rocks of 2 to 6 pixels.
+DebrisParameters parameters(std::uint32_t n, std::uint32_t count) { return debris_record(n, count, 2.0f, 6.0f); }
 
 // Rolling hills with a ridge, a few height units high.
 std::vector<float> hills(std::uint32_t n) {

@@ -1,5 +1,7 @@
 // The debris object run step by step on a host-processor queue: the work sizing of a range of
 // particles, the lockstep simulation and the rounded rocks, which the export does not call.
+#include "debris_record.hpp"
+
 #include "debris/debris_simulation.hpp"
 #include "debris/particle_step.hpp"
 #include "runtime/host_callbacks.hpp"
@@ -22,16 +24,7 @@ struct ObjectGrids {
 };
 
 debris::Parameters object_record(std::uint32_t n, std::uint32_t count) {
-    debris::Parameters p{};
-    p.grid_size = n;
-    p.world_size = static_cast<float>(n);
-    p.height_range = 1.0f;
-    p.particle_count = count;
-    p.max_size = 7.0f;
-    p.min_size = 3.0f;
-    p.friction = 0.3f;
-    p.restitution = 0.4f;
-    p.render_resting = 1;
+    debris::Parameters p = debris_record(n, count, 3.0f, 7.0f);
     p.seed = 5;
     return p;
 }

@@ -1,4 +1,6 @@
 // The arithmetic of debris scattering: seeds, noise, rock shapes, steps and footprints.
+#include "debris_record.hpp"
+
 #include "debris/debris_parameters.hpp"
 #include "debris/particle_render.hpp"
 #include "debris/particle_step.hpp"
@@ -124,15 +126,9 @@ TEST(DebrisSharpRock, FlanksRiseFromTheirEdgesToTheApex) {
 }
 
 debris::Parameters record(std::uint32_t n) {
-    debris::Parameters p{};
-    p.grid_size = n;
-    p.world_size = static_cast<float>(n);
-    p.height_range = 1.0f;
-    p.max_size = 4.0f;
-    p.min_size = 1.0f;
+    debris::Parameters p = debris_record(n, 0, 1.0f, 4.0f);
     p.friction = 0.2f;
     p.restitution = 0.5f;
-    p.render_resting = 1;
     return p;
 }
 
