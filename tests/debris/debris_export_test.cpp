@@ -1,7 +1,6 @@
 // DebrisSimulation through the real shared library, as a host calls it.
 #include "debris_record.hpp"
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 
 #include "debris/debris_reference.hpp"
 #include "debris/particle_step.hpp"
@@ -298,17 +297,6 @@ TEST_F(DebrisExport, TracksStayInsideTheGrid) {
             ASSERT_TRUE(g.mask[i] == 0.0f || g.mask[i] == 1.0f) << i;
         }
     }
-}
-
-// A kernel that throws gives status 3 and the asynchronous error's message; one that computes
-// nothing is no error and no crash.
-TEST_F(DebrisExport, FailingKernels) {
-    const DebrisParameters p = parameters(48, 40);
-    const std::vector<float> terrain = hills(48);
-    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
-        Grids g(terrain, 0.0f);
-        return library().scatter(q, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p, callbacks);
-    });
 }
 
 // A device with memory of its own cannot hold grids of 2^20 cells a side: the failed allocation is

@@ -9,7 +9,8 @@
 // of each kind (SYCL error, standard exception, other) at the first and at a later kernel (3,
 // one message of the kind's text), and kernels that compute nothing (0, no crash); a failing device allocation inside the operation (2); a
 // device too small for the estimate (2, nothing called or written); a device query that throws
-// (3, one message, nothing written); the host cancelling at the first and at a later report;
+// (3, one message, nothing written; an unprobed export runs on, 0 and no message); the host
+// cancelling at the first and at a later report;
 // read-only inputs in PROT_READ memory. Every call must leave the memory around its arrays
 // alone and, when it announced its budget, release that budget last.
 #include "export_row.hpp"
@@ -214,6 +215,13 @@ TEST_P(FaultSuite, ThrowingDeviceQueryRefusesTheCallWithOneMessage) {
         control::set_query_fault(device_index(), {c.kind, "injected query fault"});
         const ExportStatus status = call(arrays);
         control::set_query_fault(device_index(), {});
+        if (!row().probes_memory) {
+            // Nothing it does needs the failing query: the call completes.
+            EXPECT_EQ(status, ORVO_STATUS_OK);
+            EXPECT_TRUE(events_starting("error ").empty());
+            expect_clean_end(arrays);
+            continue;
+        }
         EXPECT_EQ(status, ORVO_STATUS_FAILURE);
         expect_refused(arrays, {c.message});
     }
@@ -276,6 +284,7 @@ TEST_P(FaultSuite, FailingDeviceAllocationInsideTheOperationGivesTwo) {
 
 TEST_P(FaultSuite, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
     if (!on_graphics()) GTEST_SKIP() << "the host processor is never probed";
+    if (!row().probes_memory) GTEST_SKIP() << "the export does not probe the device's memory";
     use_small_graphics_device(std::uint64_t{64} << 20);  // below the probe's margin alone
     GuardedArrays arrays(row().arrays, row().width, row().height);
     EXPECT_EQ(call(arrays), ORVO_STATUS_INSUFFICIENT_MEMORY);
