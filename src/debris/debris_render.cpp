@@ -47,15 +47,14 @@ void Debris::prepare_rocks(std::uint32_t count) {
 }
 
 WorkAmount Debris::calculate_work_amount(std::uint32_t n, std::uint32_t first) {
-    WorkAmount amount;
+    WorkAmount amount{0, 0};
     {
         sycl::buffer<WorkAmount, 1> result(&amount, sycl::range<1>(1));
         queue->submit([&](sycl::handler& cgh) {
             sycl::accessor sums(pixel_prefix, cgh, sycl::read_only);
             sycl::accessor out(result, cgh, sycl::write_only, sycl::no_init);
             cgh.single_task([=] {
-                const prefix_work::Span span = prefix_work::span_of(stencil::cells_of(sums), first, n);
-                out[0] = WorkAmount{span.count, span.offset};
+                out[0] = prefix_work::span_of(stencil::cells_of(sums), first, n);
             });
         });
     }

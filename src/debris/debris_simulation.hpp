@@ -15,11 +15,8 @@
 
 namespace debris {
 
-// The items of particles first to first + n - 1 and the items of the particles before them.
-struct WorkAmount {
-    prefix_work::sum_t count = 0;
-    prefix_work::sum_t offset = 0;
-};
+// The items of particles first to first + n - 1 (count) and of the particles before them (offset).
+using WorkAmount = prefix_work::Span;
 
 // The export builds it, calls run once and destroys it, which writes the grids back. The other
 // operations are public for the tests; the lockstep simulation and the rounded rocks are
