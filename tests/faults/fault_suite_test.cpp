@@ -8,9 +8,9 @@
 // For every row the suite checks, on both devices where the fault exists there: kernel faults
 // of each kind (SYCL error, standard exception, other) at the first and at a later kernel (3,
 // one message of the kind's text), and kernels that compute nothing (0, no crash); a failing device allocation inside the operation (2); a
-// device too small for the estimate (2, nothing called or written); a device query that throws
-// (3, one message, nothing written; an unprobed export runs on, 0 and no message); the host
-// cancelling at the first and at a later report;
+// device too small for the estimate (2, nothing called or written) and a device query that throws
+// (3, one message, nothing written), where an export that probes nothing runs on (0, no message); the
+// host cancelling at the first and at a later report;
 // read-only inputs in PROT_READ memory. Every call must leave the memory around its arrays
 // alone and, when it announced its budget, release that budget last.
 #include "export_row.hpp"
@@ -264,9 +264,11 @@ TEST_P(FaultSuite, ReadOnlyInputsInReadOnlyMemoryStayUnwritten) {
     expect_clean_end(arrays);
 }
 
-// Memory faults exist only where the device keeps memory of its own.
-TEST_P(FaultSuite, FailingDeviceAllocationInsideTheOperationGivesTwo) {
-    if (!on_graphics()) GTEST_SKIP() << "the host processor's arrays are host memory";
+// Memory faults exist only where the device keeps memory of its own: the host processor's
+// arrays are host memory, and it is never probed.
+class MemoryFaults : public FaultSuite {};
+
+TEST_P(MemoryFaults, FailingDeviceAllocationInsideTheOperationGivesTwo) {
     GuardedArrays arrays(row().arrays, row().width, row().height);
     control::fail_device_allocation(2);  // the first is the memory probe's
     const ExportStatus status = call(arrays);
@@ -282,12 +284,18 @@ TEST_P(FaultSuite, FailingDeviceAllocationInsideTheOperationGivesTwo) {
     expect_clean_end(arrays);
 }
 
-TEST_P(FaultSuite, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
-    if (!on_graphics()) GTEST_SKIP() << "the host processor is never probed";
-    if (!row().probes_memory) GTEST_SKIP() << "the export does not probe the device's memory";
+TEST_P(MemoryFaults, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
     use_small_graphics_device(std::uint64_t{64} << 20);  // below the probe's margin alone
     GuardedArrays arrays(row().arrays, row().width, row().height);
-    EXPECT_EQ(call(arrays), ORVO_STATUS_INSUFFICIENT_MEMORY);
+    const ExportStatus status = call(arrays);
+    if (!row().probes_memory) {
+        // Nothing is estimated or probed: the row's small call fits the device and runs.
+        EXPECT_EQ(status, ORVO_STATUS_OK);
+        EXPECT_TRUE(events_starting("error ").empty());
+        expect_clean_end(arrays);
+        return;
+    }
+    EXPECT_EQ(status, ORVO_STATUS_INSUFFICIENT_MEMORY);
     expect_refused(arrays, {});
 }
 
@@ -298,6 +306,10 @@ std::string row_name(const ::testing::TestParamInfo<FaultSuite::ParamType>& info
 INSTANTIATE_TEST_SUITE_P(EveryExport, FaultSuite,
                          ::testing::Combine(::testing::Range<std::size_t>(0, rows().size()),
                                             ::testing::Values(Device::host_processor, Device::graphics)),
+                         row_name);
+INSTANTIATE_TEST_SUITE_P(EveryExport, MemoryFaults,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, rows().size()),
+                                            ::testing::Values(Device::graphics)),
                          row_name);
 
 }  // namespace
