@@ -2,22 +2,22 @@
 // Execution of nd-range kernels on the host processor.
 //
 // The work-groups, in the order of their linear ids, are cut into chunks of consecutive groups;
-// the threads of an OpenMP team take chunks one after another, and each runs one work-group at a
-// time. Every thread copies the kernel once (binding its local accessors to the thread's scratch)
+// the participants of the launch (see sycl/detail/work_pool.hpp) take chunks one after another,
+// and each runs one work-group at a time. Every thread copies the kernel once (binding its local accessors to the thread's scratch)
 // and hands the executor (sycl/detail/fiber.hpp) a loop over its groups and items. That loop is a
 // template instantiated with the kernel, so a barrier-free kernel costs one inlined call per item.
-#include <omp.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <sycl/detail/fiber.hpp>
 #include <sycl/detail/nd_geometry.hpp>
+#include <sycl/detail/work_pool.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/id.hpp>
@@ -311,8 +311,7 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
   sched.groups = geo.groups.size();
   if (sched.groups == 0) return;
   const std::size_t items = geo.global.size();
-  const bool serial = items < nd_serial_threshold_for<D> || omp_in_parallel() || omp_get_max_threads() == 1;
-  const std::size_t threads = serial ? 1 : static_cast<std::size_t>(omp_get_max_threads());
+  const std::size_t threads = items < nd_serial_threshold_for<D> ? 1 : launch_participants();
   sched.chunk = chunk_groups != 0 ? chunk_groups : (sched.groups / (threads * 8) > 0 ? sched.groups / (threads * 8) : 1);
   sched.chunks = (sched.groups + sched.chunk - 1) / sched.chunk;
   const std::size_t local_bytes = cgh.detail_local_size();
@@ -344,18 +343,25 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
   };
 
   std::exception_ptr failure;
-  if (serial) {
+  if (threads == 1) {
     failure = work();
   } else {
-#pragma omp parallel
-    {
-      std::exception_ptr e = work();
-      if (e) {
-        sched.stop.store(true, std::memory_order_relaxed);
-#pragma omp critical(hostsycl_nd_failure)
-        if (!failure) failure = std::move(e);
+    struct shared {
+      decltype(work)& run;
+      nd_schedule& schedule;
+      std::mutex mutex{};
+      std::exception_ptr failure{};
+      static void participate(void* self, std::size_t) noexcept {
+        auto& l = *static_cast<shared*>(self);
+        std::exception_ptr e = l.run();
+        if (!e) return;
+        l.schedule.stop.store(true, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> lock(l.mutex);
+        if (!l.failure) l.failure = std::move(e);
       }
-    }
+    } l{work, sched};
+    run_participants(threads, &shared::participate, &l);
+    failure = std::move(l.failure);
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -6,11 +6,10 @@
 // items. Each chunk is run by one thread with fresh reducers and leaves one partial result per
 // reduction; the launching thread then folds the partials in chunk order and combines the total
 // with each variable. The outcome is the same for every team size.
-#include <omp.h>
-
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -18,6 +17,7 @@
 
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/detail/nd_launch.hpp>
+#include <sycl/detail/work_pool.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/id.hpp>
@@ -103,7 +103,7 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
     }
     partials[c] = set.values();
   };
-  const bool serial = chunks < 2 || omp_in_parallel() || omp_get_max_threads() == 1;
+  const std::size_t threads = chunks < 2 ? 1 : launch_participants();
   std::exception_ptr failure;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
@@ -121,17 +121,23 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
       return std::current_exception();
     }
   };
-  if (serial) {
+  if (threads == 1) {
     failure = work();
   } else {
-#pragma omp parallel
-    {
-      std::exception_ptr e = work();
-      if (e) {
-#pragma omp critical(hostsycl_reduction_failure)
-        if (!failure) failure = std::move(e);
+    struct shared {
+      decltype(work)& run;
+      std::mutex mutex{};
+      std::exception_ptr failure{};
+      static void participate(void* self, std::size_t) noexcept {
+        auto& l = *static_cast<shared*>(self);
+        std::exception_ptr e = l.run();
+        if (!e) return;
+        std::lock_guard<std::mutex> lock(l.mutex);
+        if (!l.failure) l.failure = std::move(e);
       }
-    }
+    } l{work};
+    run_participants(threads, &shared::participate, &l);
+    failure = std::move(l.failure);
   }
   if (failure) std::rethrow_exception(failure);
   finish_reductions(descs, partials, std::index_sequence_for<Descs...>{});
