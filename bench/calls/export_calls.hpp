@@ -1,0 +1,206 @@
+// One call of each operation export on a synthetic terrain, for the benchmarks of repeated calls and
+// of shared cores: prepare() restores the inputs a call changes (not timed), call() runs the export.
+#pragma once
+
+#include "../common/synthetic_terrain.hpp"
+
+#include <orvo/color_transport.h>
+#include <orvo/dunes.h>
+#include <orvo/erosion.h>
+#include <orvo/flow.h>
+#include <orvo/lighting.h>
+#include <orvo/thermal.h>
+#include <orvo/thermal_shaper.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench_calls {
+
+struct ExportCall {
+    std::function<void()> prepare;
+    std::function<ExportStatus(QueueHandle)> call;
+};
+
+// The grids of one call, kept alive by the call's functions.
+struct Grids {
+    std::vector<float> input;
+    std::vector<std::vector<float>> g;
+    Grids(int size, int count) : input(bench::synthetic_terrain(size)), g(count, std::vector<float>(input.size())) {}
+};
+
+inline ExportCall thermal_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 3);
+    ThermalParameters p{};
+    p.width = p.height = size;
+    p.amount = 1.0f;
+    p.weathering_rate = 1.0f;
+    p.weathering_character = 0.5f;
+    p.talus_angle = 35.0f;
+    p.feature_size = static_cast<float>(size);
+    p.world_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.transit_loss = 0.1f;
+    return {[grids] { grids->g[0] = grids->input; },
+            [grids, p](QueueHandle q) {
+                return ThermalSimulation(q, grids->g[0].data(), grids->g[1].data(), grids->g[2].data(), nullptr,
+                                         nullptr, &p, nullptr);
+            }};
+}
+
+inline ExportCall shaper_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 1);
+    const ThermalShaperParameters p{size, size, 1.0f, static_cast<float>(size), 0.5f, 1.0f, 0.6f, 1.0f};
+    return {[grids] { grids->g[0] = grids->input; },
+            [grids, p](QueueHandle q) { return ThermalShaper_Process(q, grids->g[0].data(), nullptr, &p, nullptr); }};
+}
+
+inline ExportCall erosion_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 4);
+    ParallelErosionParameters p{};
+    p.width = p.height = size;
+    p.world_size = 75.0f * static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.feature_length = 0.2f * p.world_size;
+    p.iterations = 8.0f;
+    p.seed = 7;
+    p.cut_strength = 0.05f;
+    p.shaping_strength = 0.3f;
+    p.shaping_balance = 0.6f;
+    p.level_offset = 0.5f;
+    p.deposit_slope_factor = 1.0f;
+    p.deposit_angle = 25.0f;
+    p.gentle_fill = 0.5f;
+    p.gentle_angle = 5.0f;
+    p.slope_fill = 0.5f;
+    p.slope_angle = 30.0f;
+    p.cut_blend = 0.5f;
+    return {[grids] { grids->g[0] = grids->input; },
+            [grids, p](QueueHandle q) {
+                return ParallelErosionSimulation(q, grids->g[0].data(), nullptr, grids->g[1].data(),
+                                                 grids->g[2].data(), nullptr, grids->g[3].data(), &p, nullptr);
+            }};
+}
+
+inline ExportCall flow_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 1);
+    FlowParameters p{};
+    p.width = p.height = size;
+    p.trace_length = 0.5f;
+    p.raise = 1.0f;
+    p.seed = 1;
+    return {[] {},
+            [grids, p](QueueHandle q) {
+                return FlowSimulation(q, grids->input.data(), grids->g[0].data(), nullptr, &p, nullptr);
+            }};
+}
+
+inline ExportCall color_transport_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 3);
+    ColorTransportParameters p{};
+    p.width = p.height = size;
+    p.trace_length = 0.5f;
+    p.color_inertia = 0.5f;
+    p.blend = 0.5f;
+    p.raise = 1.0f;
+    p.carry_length = 0.3f;
+    p.seed = 1;
+    return {[grids] {
+                for (std::size_t i = 0; i < grids->input.size(); ++i) {
+                    const float t = 0.5f + 0.5f * std::sin(0.01f * grids->input[i]);
+                    grids->g[0][i] = t;
+                    grids->g[1][i] = 1.0f - t;
+                    grids->g[2][i] = 0.5f;
+                }
+            },
+            [grids, p](QueueHandle q) {
+                return ColorTransportSimulation(q, grids->input.data(), grids->g[0].data(), grids->g[1].data(),
+                                                grids->g[2].data(), nullptr, nullptr, &p, nullptr);
+            }};
+}
+
+// Sun and sky on, without shadows and ambient occlusion.
+inline LightingParameters sun_and_sky(int size) {
+    LightingParameters p{};
+    p.width = p.height = size;
+    p.terrain_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.sun_direction[0] = 0.5f;
+    p.sun_direction[1] = -0.3f;
+    p.sun_direction[2] = 0.8f;
+    p.intensity = 1.0f;
+    p.sun_intensity = 1.0f;
+    p.sky_intensity = 0.4f;
+    p.sun_color[0] = p.sun_color[1] = p.sun_color[2] = 1.0f;
+    p.sky_color[0] = 0.5f;
+    p.sky_color[1] = 0.7f;
+    p.sky_color[2] = 1.0f;
+    p.output_multiplier = 1.0f;
+    p.sun_enabled = 1;
+    p.sky_enabled = 1;
+    return p;
+}
+
+inline ExportCall shade_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 4);
+    const LightingParameters p = sun_and_sky(size);
+    return {[] {},
+            [grids, p](QueueHandle q) {
+                auto& g = grids->g;
+                return Shade(q, grids->input.data(), g[0].data(), nullptr, nullptr, g[1].data(), g[2].data(),
+                             g[3].data(), nullptr, nullptr, nullptr, &p, nullptr);
+            }};
+}
+
+inline ExportCall sun_light_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 1);
+    LightingParameters p{};
+    p.width = p.height = size;
+    p.terrain_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    p.first_day = p.last_day = 172;
+    p.latitude = 45.0f;
+    p.extinction = 0.2f;
+    return {[] {},
+            [grids, p](QueueHandle q) {
+                return SunLightIntegral(q, grids->input.data(), grids->g[0].data(), &p, nullptr);
+            }};
+}
+
+inline ExportCall dune_call(int size) {
+    auto grids = std::make_shared<Grids>(size, 3);
+    DuneParameters p{};
+    p.width = p.height = size;
+    p.duration = 0.0039f;  // 10 steps
+    p.angle = 33.0f;
+    p.terrain_size = static_cast<float>(size);
+    p.height_scale = 1.0f;
+    return {[grids] {
+                for (std::size_t i = 0; i < grids->input.size(); ++i) {
+                    grids->g[0][i] = grids->input[i];
+                    grids->g[1][i] = 3.0f + std::sin(0.37f * static_cast<float>(i % 977));
+                }
+            },
+            [grids, p](QueueHandle q) {
+                return DuneSimulation(q, grids->g[0].data(), grids->g[1].data(), grids->g[2].data(), &p, nullptr);
+            }};
+}
+
+struct NamedExport {
+    const char* name;
+    ExportCall (*make)(int size);
+};
+
+inline const std::vector<NamedExport>& every_export() {
+    static const std::vector<NamedExport> all{
+        {"ThermalSimulation", &thermal_call},  {"ThermalShaper_Process", &shaper_call},
+        {"ParallelErosionSimulation", &erosion_call}, {"FlowSimulation", &flow_call},
+        {"ColorTransportSimulation", &color_transport_call}, {"Shade", &shade_call},
+        {"SunLightIntegral", &sun_light_call}, {"DuneSimulation", &dune_call}};
+    return all;
+}
+
+}  // namespace bench_calls

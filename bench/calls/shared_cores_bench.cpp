@@ -1,0 +1,95 @@
+// Kernels on a machine whose cores are shared with another program: the benchmark starts its own
+// competing busy process, pinned to the last core, for the runs marked "busy". Thermal weathering
+// at 1024 x 1024 and Shade at 2048 x 2048 on all cores with the busy process, against all cores
+// but one and all cores on the quiet machine. No environment variable is needed or read.
+#include "export_calls.hpp"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sycl/sycl.hpp>
+
+#include <string>
+
+namespace {
+
+// A process that spins on one core until it is ended (or this process ends).
+class BusyProcess {
+public:
+    explicit BusyProcess(int cpu) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+            for (;;) __asm__ volatile("" ::: "memory");
+        }
+    }
+    ~BusyProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    BusyProcess(const BusyProcess&) = delete;
+    BusyProcess& operator=(const BusyProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+void run(benchmark::State& state, bench_calls::ExportCall (*make)(int), int size, int threads, bool busy) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    bench_calls::ExportCall c = make(size);
+    c.prepare();
+    if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("the first call failed");
+    {
+        const BusyProcess competitor(busy ? omp_get_num_procs() - 1 : -1);
+        if (busy && !competitor.started()) state.SkipWithError("no busy process");
+        for (auto _ : state) {
+            state.PauseTiming();
+            c.prepare();
+            state.ResumeTiming();
+            if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
+        }
+    }
+    state.counters["threads"] = threads;
+    state.counters["busy"] = busy ? 1 : 0;
+    omp_set_num_threads(before);
+}
+
+const bool registered = [] {
+    const int cores = omp_get_num_procs();
+    const struct {
+        const char* name;
+        bench_calls::ExportCall (*make)(int);
+        int size;
+    } cases[] = {{"ThermalSimulation", &bench_calls::thermal_call, 1024}, {"Shade", &bench_calls::shade_call, 2048}};
+    const struct {
+        int threads;
+        bool busy;
+    } setups[] = {{cores - 1, false}, {cores, false}, {cores, true}};
+    for (const auto& c : cases)
+        for (const auto& s : setups) {
+            if (s.threads < 1) continue;
+            const std::string name = std::string("BM_SharedCores/") + c.name + "/" + std::to_string(c.size) +
+                                     "/threads:" + std::to_string(s.threads) + (s.busy ? "/busy" : "/quiet");
+            benchmark::RegisterBenchmark(name.c_str(), [c, s](benchmark::State& st) {
+                run(st, c.make, c.size, s.threads, s.busy);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+    return true;
+}();
+
+}  // namespace
