@@ -19,6 +19,9 @@ using KeptBlocks = RuntimeTest;
 constexpr std::size_t large = std::size_t{1} << 20;  // floats: 4 MiB
 
 TEST_F(KeptBlocks, AFreedBlockServesTheNextAllocationOfItsSizeUntilAQueueGoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer nothing is kept, so that a use after free shows";
+#endif
   sycl::detail::release_kept_blocks();
   sycl::queue q;
   float* first = sycl::malloc_device<float>(large, q);
