@@ -89,7 +89,7 @@ inline ExportCall flow_call(int size) {
     auto grids = std::make_shared<Grids>(size, 1);
     FlowParameters p{};
     p.width = p.height = size;
-    p.trace_length = 0.5f;
+    p.trace_length = 0.25f;
     p.raise = 1.0f;
     p.seed = 1;
     return {[] {},
@@ -102,7 +102,7 @@ inline ExportCall color_transport_call(int size) {
     auto grids = std::make_shared<Grids>(size, 3);
     ColorTransportParameters p{};
     p.width = p.height = size;
-    p.trace_length = 0.5f;
+    p.trace_length = 0.25f;
     p.color_inertia = 0.5f;
     p.blend = 0.5f;
     p.raise = 1.0f;

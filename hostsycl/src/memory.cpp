@@ -1,5 +1,7 @@
 #include "memory.hpp"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -23,6 +25,13 @@ constexpr bool keep_blocks = false;
 #else
 constexpr bool keep_blocks = true;
 #endif
+
+// Whether the first page of a block is in memory: a block that was never written (a memory
+// probe's allocation) is not worth keeping, and would push out the blocks that were.
+bool touched(void* p) {
+  unsigned char resident = 0;
+  return mincore(p, page_bytes, &resident) == 0 && (resident & 1) != 0;
+}
 
 class block_keeper {
  public:
@@ -52,8 +61,8 @@ class block_keeper {
     auto it = live_.find(p);
     if (it == live_.end()) return false;
     const block b = it->second;
-    const std::size_t bound = static_cast<std::size_t>(physical_memory_bytes() / 8);
-    if (b.bytes > bound) {
+    const std::size_t bound = static_cast<std::size_t>(physical_memory_bytes() / 4);
+    if (b.bytes > bound || !touched(b.p)) {
       live_.erase(it);
       return false;
     }

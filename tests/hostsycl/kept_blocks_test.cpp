@@ -1,5 +1,5 @@
-// Large blocks freed by buffers and USM are kept for the next allocation of the same size, until a
-// queue is destroyed.
+// Large blocks freed by buffers and USM, once written, are kept for the next allocation of the same
+// size, until a queue is destroyed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,13 +24,21 @@ TEST_F(KeptBlocks, AFreedBlockServesTheNextAllocationOfItsSizeUntilAQueueGoes) {
 #endif
   sycl::detail::release_kept_blocks();
   sycl::queue q;
+  // A block nobody wrote (a memory probe's) is not kept.
+  void* probe = sycl::malloc_device(large * sizeof(float), q);
+  ASSERT_NE(probe, nullptr);
+  sycl::free(probe, q);
+  EXPECT_EQ(sycl::detail::kept_block_bytes(), 0u);
+
   float* first = sycl::malloc_device<float>(large, q);
   ASSERT_NE(first, nullptr);
+  q.fill(first, 1.0f, large).wait();
   sycl::free(first, q);
   EXPECT_GE(sycl::detail::kept_block_bytes(), large * sizeof(float));
   float* again = sycl::malloc_device<float>(large, q);
   EXPECT_EQ(again, first);
   EXPECT_EQ(sycl::detail::kept_block_bytes(), 0u);
+  again[0] = 2.0f;
   sycl::free(again, q);
 
   // Buffer storage of the same size takes it too, and gives it back when the buffer goes.

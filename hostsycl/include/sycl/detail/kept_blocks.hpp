@@ -1,8 +1,9 @@
 #pragma once
 // Large memory blocks (buffer storage, USM allocations) that were freed are kept by the runtime
 // and handed out again to a later allocation of the same size, so that an operation repeated on
-// the same grids does not map and first-touch its memory again. What is kept is bounded (an
-// eighth of the machine's memory) and returned to the system when a queue is destroyed.
+// the same grids does not map and first-touch its memory again. Only blocks that were written are
+// kept (not a memory probe's), at most a quarter of the machine's memory (the oldest go first),
+// and everything kept is returned to the system when a queue is destroyed.
 #include <cstddef>
 
 #include <sycl/detail/export.hpp>
