@@ -23,9 +23,12 @@ bash scripts/setup.sh
 [ -n "${NO_PEERS:-}" ] || bash scripts/setup-bench.sh
 
 targets=(thermal_bench shaper_bench erosion_bench flow_bench pit_fill_bench color_transport_bench shade_bench
-  sun_light_bench tracing_bench hybrid_bench dune_bench nd_kernel_bench repeated_calls_bench shared_cores_bench
+  sun_light_bench tracing_bench hybrid_bench dune_bench hostsycl_nd_kernel_bench repeated_calls_bench shared_cores_bench
   write_enlarged_terrain)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_EXAMPLES=OFF >/dev/null
+# A tree of its own, configured once (Release); an existing tree is built as it is configured.
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_EXAMPLES=OFF >/dev/null
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 cmake --build "$build" --target "${targets[@]}" -j "${JOBS:-$cores}"
 
 mkdir -p "$out/json"
@@ -59,7 +62,7 @@ for t in $thread_counts; do
   run "$t" lighting/tracing_bench 'BM_(Shadows|Occlusion)(Export|ReferenceLoops)/'
   run "$t" lighting/hybrid_bench 'BM_Hybrid'
   run "$t" dunes/dune_bench 'BM_Dune'
-  run "$t" hostsycl/nd_kernel_bench 'BM_(StencilPlainOpenMP|StencilNdRangeTile|BarrierOnly)'
+  run "$t" hostsycl/hostsycl_nd_kernel_bench 'BM_(StencilPlainOpenMP|StencilNdRangeTile|BarrierOnly)'
 done
 # Second and later calls of every export, on 1 and 4 threads (the thread count is an argument).
 run 0 calls/repeated_calls_bench 'BM_Repeated/'
@@ -84,5 +87,5 @@ fi
 load_after=$(uptime)
 python3 scripts/bench_table.py --json "$out/json" --peers "$out/peers.txt" --out "$out/ratios.md" \
   --load-before "$load_before" --load-after "$load_after" --threads "$thread_counts" \
-  --repetitions "$repetitions"
+  --repetitions "$repetitions" --build-type "$build_type"
 echo "wrote $out/ratios.md"

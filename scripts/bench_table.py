@@ -24,8 +24,8 @@ PAIRS = [
     ("Shade occlusion", "tracing_bench", "BM_OcclusionExport", "BM_OcclusionReferenceLoops", False),
     ("Shade hybrid occlusion", "hybrid_bench", "BM_HybridExport", "BM_HybridReferenceLoops", False),
     ("DuneSimulation", "dune_bench", "BM_DuneSimulation", "BM_DuneReferenceLoops", False),
-    ("nd-range tile stencil (barrier)", "nd_kernel_bench", "BM_StencilNdRangeTile", "BM_StencilPlainOpenMP", True),
-    ("barrier only", "nd_kernel_bench", "BM_BarrierOnly", "BM_BarrierOnlyWithoutBarrier", False),
+    ("nd-range tile stencil (barrier)", "hostsycl_nd_kernel_bench", "BM_StencilNdRangeTile", "BM_StencilPlainOpenMP", True),
+    ("barrier only", "hostsycl_nd_kernel_bench", "BM_BarrierOnly", "BM_BarrierOnlyWithoutBarrier", False),
 ]
 
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -70,6 +70,7 @@ def machine_lines(context, args):
         f"- Date: {time.strftime('%Y-%m-%d %H:%M %Z')}",
         f"- Machine: {model or platform.processor()}, {ctx.get('num_cpus', os.cpu_count())} logical processors, "
         f"{platform.system()} {platform.release()}",
+        f"- Build: {args.build_type or 'unknown'}",
         f"- Threads (OMP_NUM_THREADS): {args.threads.strip()}; repetitions: {args.repetitions}, the median is shown",
         f"- Load before: `{args.load_before.strip()}`",
         f"- Load after: `{args.load_after.strip()}`",
@@ -160,6 +161,7 @@ def main():
     ap.add_argument("--load-after", default="")
     ap.add_argument("--threads", default="")
     ap.add_argument("--repetitions", default="3")
+    ap.add_argument("--build-type", default="")
     args = ap.parse_args()
     runs, context = load(args.json)
     out = ["# Performance figures", "", "Written by `bash scripts/bench.sh`; the raw Google Benchmark JSON is in `json/`.", ""]

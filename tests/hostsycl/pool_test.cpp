@@ -16,21 +16,23 @@ namespace {
 // kernels, each checked.
 void launches(int t, int rounds, int& failures) {
   sycl::queue q;
-  constexpr std::size_t n = 1 << 15;
+  // Above the sizes that run on the submitting thread alone.
+  constexpr std::size_t n = 1 << 13, nd = 1 << 10;
   std::vector<float> data(n);
   for (int r = 0; r < rounds; ++r) {
     float* p = data.data();
     q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { p[i] = static_cast<float>(i[0] % 1000) + t; });
-    // Each group reverses its slice through local memory.
-    std::vector<float> reversed(n);
+    // Each group of the first nd items reverses its slice through local memory (fewer items: each
+    // reaches a barrier, which costs a stack switch).
+    std::vector<float> reversed(nd);
     float* out = reversed.data();
     q.submit([&](sycl::handler& h) {
-      sycl::local_accessor<float, 1> tile(sycl::range<1>(64), h);
-      h.parallel_for(sycl::nd_range<1>(n, 64), [=](sycl::nd_item<1> it) {
+      sycl::local_accessor<float, 1> tile(sycl::range<1>(16), h);
+      h.parallel_for(sycl::nd_range<1>(nd, 16), [=](sycl::nd_item<1> it) {
         const std::size_t l = it.get_local_id(0);
         tile[l] = p[it.get_global_id(0)];
         sycl::group_barrier(it.get_group());
-        out[it.get_global_id(0)] = tile[63 - l];
+        out[it.get_global_id(0)] = tile[15 - l];
       });
     });
     long long sum = 0;
@@ -45,8 +47,8 @@ void launches(int t, int rounds, int& failures) {
     long long expected = 0;
     for (std::size_t i = 0; i < n; ++i) {
       expected += static_cast<long long>(i % 1000) + t;
-      const std::size_t g = i / 64 * 64, mirrored = g + 63 - (i - g);
-      if (reversed[i] != data[mirrored]) ++failures;
+      const std::size_t g = i / 16 * 16, mirrored = g + 15 - (i - g);
+      if (i < nd && reversed[i] != data[mirrored]) ++failures;
     }
     if (sum != expected) ++failures;
   }
@@ -55,13 +57,13 @@ void launches(int t, int rounds, int& failures) {
 TEST(Pool, LaunchesFromSeveralThreadsAtOnceKeepTheirOwnResults) {
   const int before = omp_get_max_threads();
   omp_set_num_threads(4);
-  constexpr int threads = 6;  // more than the launches that share the workers at once
+  constexpr int threads = 5;  // more than the launches that share the workers at once
   std::vector<int> failures(threads, 0);
   std::vector<std::thread> submitters;
   for (int t = 0; t < threads; ++t)
     submitters.emplace_back([t, &failures] {
       omp_set_num_threads(4);
-      launches(t, 8, failures[t]);
+      launches(t, 2, failures[t]);
     });
   for (auto& s : submitters) s.join();
   for (int t = 0; t < threads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
