@@ -2,7 +2,10 @@
 // of shared cores: prepare() restores the inputs a call changes (not timed), call() runs the export.
 #pragma once
 
+#include "../common/export_parameters.hpp"
 #include "../common/synthetic_terrain.hpp"
+
+#include "erosion/erosion_reference.hpp"
 
 #include <orvo/color_transport.h>
 #include <orvo/dunes.h>
@@ -34,16 +37,7 @@ struct Grids {
 
 inline ExportCall thermal_call(int size) {
     auto grids = std::make_shared<Grids>(size, 3);
-    ThermalParameters p{};
-    p.width = p.height = size;
-    p.amount = 1.0f;
-    p.weathering_rate = 1.0f;
-    p.weathering_character = 0.5f;
-    p.talus_angle = 35.0f;
-    p.feature_size = static_cast<float>(size);
-    p.world_size = static_cast<float>(size);
-    p.height_scale = 1.0f;
-    p.transit_loss = 0.1f;
+    const ThermalParameters p = bench::thermal_full_parameters(size);
     return {[grids] { grids->g[0] = grids->input; },
             [grids, p](QueueHandle q) {
                 return ThermalSimulation(q, grids->g[0].data(), grids->g[1].data(), grids->g[2].data(), nullptr,
@@ -60,24 +54,8 @@ inline ExportCall shaper_call(int size) {
 
 inline ExportCall erosion_call(int size) {
     auto grids = std::make_shared<Grids>(size, 4);
-    ParallelErosionParameters p{};
-    p.width = p.height = size;
-    p.world_size = 75.0f * static_cast<float>(size);
-    p.height_scale = 1.0f;
-    p.feature_length = 0.2f * p.world_size;
-    p.iterations = 8.0f;
-    p.seed = 7;
-    p.cut_strength = 0.05f;
-    p.shaping_strength = 0.3f;
-    p.shaping_balance = 0.6f;
-    p.level_offset = 0.5f;
-    p.deposit_slope_factor = 1.0f;
-    p.deposit_angle = 25.0f;
-    p.gentle_fill = 0.5f;
-    p.gentle_angle = 5.0f;
-    p.slope_fill = 0.5f;
-    p.slope_angle = 30.0f;
-    p.cut_blend = 0.5f;
+    // Every term in use, cells of 75 m, eight iterations of the base count.
+    const ParallelErosionParameters p = parallel_erosion::reference::every_term_in_metres(size, size, 75.0f, 8.0f);
     return {[grids] { grids->g[0] = grids->input; },
             [grids, p](QueueHandle q) {
                 return ParallelErosionSimulation(q, grids->g[0].data(), nullptr, grids->g[1].data(),
@@ -122,31 +100,9 @@ inline ExportCall color_transport_call(int size) {
             }};
 }
 
-// Sun and sky on, without shadows and ambient occlusion.
-inline LightingParameters sun_and_sky(int size) {
-    LightingParameters p{};
-    p.width = p.height = size;
-    p.terrain_size = static_cast<float>(size);
-    p.height_scale = 1.0f;
-    p.sun_direction[0] = 0.5f;
-    p.sun_direction[1] = -0.3f;
-    p.sun_direction[2] = 0.8f;
-    p.intensity = 1.0f;
-    p.sun_intensity = 1.0f;
-    p.sky_intensity = 0.4f;
-    p.sun_color[0] = p.sun_color[1] = p.sun_color[2] = 1.0f;
-    p.sky_color[0] = 0.5f;
-    p.sky_color[1] = 0.7f;
-    p.sky_color[2] = 1.0f;
-    p.output_multiplier = 1.0f;
-    p.sun_enabled = 1;
-    p.sky_enabled = 1;
-    return p;
-}
-
 inline ExportCall shade_call(int size) {
     auto grids = std::make_shared<Grids>(size, 4);
-    const LightingParameters p = sun_and_sky(size);
+    const LightingParameters p = bench::sun_and_sky(size);
     return {[] {},
             [grids, p](QueueHandle q) {
                 auto& g = grids->g;

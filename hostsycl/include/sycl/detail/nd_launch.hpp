@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -342,27 +341,12 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
     }
   };
 
-  std::exception_ptr failure;
-  if (threads == 1) {
-    failure = work();
-  } else {
-    struct shared {
-      decltype(work)& run;
-      nd_schedule& schedule;
-      std::mutex mutex{};
-      std::exception_ptr failure{};
-      static void participate(void* self, std::size_t) noexcept {
-        auto& l = *static_cast<shared*>(self);
-        std::exception_ptr e = l.run();
-        if (!e) return;
-        l.schedule.stop.store(true, std::memory_order_relaxed);
-        std::lock_guard<std::mutex> lock(l.mutex);
-        if (!l.failure) l.failure = std::move(e);
-      }
-    } l{work, sched};
-    run_participants(threads, &shared::participate, &l);
-    failure = std::move(l.failure);
-  }
+  auto participant = [&](std::size_t) noexcept {
+    std::exception_ptr e = work();
+    if (e) sched.stop.store(true, std::memory_order_relaxed);  // the others take no further chunks
+    return e;
+  };
+  const std::exception_ptr failure = run_on_participants(threads, participant);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <type_traits>
 
 #include <sycl/id.hpp>
@@ -89,36 +88,6 @@ HOSTSYCL_VECTORIZE void run_span(const Kernel& k, const range<D>& r, std::size_t
 inline constexpr std::size_t range_spans_per_participant = 8;
 
 template <int D, typename Kernel>
-struct range_launch {
-  const Kernel& k;
-  const range<D>& r;
-  std::size_t total;
-  std::size_t spans;
-  piece_claims claims;
-  std::atomic<bool> stop{false};
-  std::mutex failure_mutex{};
-  std::exception_ptr failure{};
-
-  // The first item of span s.
-  std::size_t bound(std::size_t s) const {
-    return static_cast<std::size_t>(static_cast<unsigned __int128>(total) * s / spans);
-  }
-
-  static void participate(void* self, std::size_t p) noexcept {
-    auto& l = *static_cast<range_launch*>(self);
-    try {
-      std::size_t s = 0;
-      while (!l.stop.load(std::memory_order_relaxed) && l.claims.claim(p, s))
-        run_span<D>(l.k, l.r, l.bound(s), l.bound(s + 1));
-    } catch (...) {
-      l.stop.store(true, std::memory_order_relaxed);
-      std::lock_guard<std::mutex> lock(l.failure_mutex);
-      if (!l.failure) l.failure = std::current_exception();
-    }
-  }
-};
-
-template <int D, typename Kernel>
 void launch_range(const range<D>& r, const Kernel& k) {
   const std::size_t total = r.size();
   if (total == 0) return;
@@ -129,9 +98,23 @@ void launch_range(const range<D>& r, const Kernel& k) {
   }
   const std::size_t wanted = participants * range_spans_per_participant;
   const std::size_t spans = wanted < total ? wanted : total;
-  range_launch<D, Kernel> l{k, r, total, spans, piece_claims(spans, participants)};
-  run_participants(participants, &range_launch<D, Kernel>::participate, &l);
-  if (l.failure) std::rethrow_exception(l.failure);
+  // The first item of span s.
+  const auto bound = [&](std::size_t s) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(total) * s / spans);
+  };
+  piece_claims claims(spans, participants);
+  std::atomic<bool> stop{false};
+  auto work = [&](std::size_t p) noexcept -> std::exception_ptr {
+    try {
+      std::size_t s = 0;
+      while (!stop.load(std::memory_order_relaxed) && claims.claim(p, s)) run_span<D>(k, r, bound(s), bound(s + 1));
+      return nullptr;
+    } catch (...) {
+      stop.store(true, std::memory_order_relaxed);
+      return std::current_exception();
+    }
+  };
+  if (const std::exception_ptr failure = run_on_participants(participants, work)) std::rethrow_exception(failure);
 }
 
 }  // namespace sycl::detail

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -104,10 +103,9 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
     partials[c] = set.values();
   };
   const std::size_t threads = chunks < 2 ? 1 : launch_participants();
-  std::exception_ptr failure;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  auto work = [&]() noexcept -> std::exception_ptr {
+  auto work = [&](std::size_t) noexcept -> std::exception_ptr {
     try {
       reducer_set<Descs...> set(descs);
       while (!stop.load(std::memory_order_relaxed)) {
@@ -121,24 +119,7 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
       return std::current_exception();
     }
   };
-  if (threads == 1) {
-    failure = work();
-  } else {
-    struct shared {
-      decltype(work)& run;
-      std::mutex mutex{};
-      std::exception_ptr failure{};
-      static void participate(void* self, std::size_t) noexcept {
-        auto& l = *static_cast<shared*>(self);
-        std::exception_ptr e = l.run();
-        if (!e) return;
-        std::lock_guard<std::mutex> lock(l.mutex);
-        if (!l.failure) l.failure = std::move(e);
-      }
-    } l{work};
-    run_participants(threads, &shared::participate, &l);
-    failure = std::move(l.failure);
-  }
+  const std::exception_ptr failure = run_on_participants(threads, work);
   if (failure) std::rethrow_exception(failure);
   finish_reductions(descs, partials, std::index_sequence_for<Descs...>{});
 }

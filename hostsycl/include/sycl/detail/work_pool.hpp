@@ -13,7 +13,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <sycl/detail/export.hpp>
 
@@ -28,6 +31,26 @@ HOSTSYCL_API std::size_t launch_participants() noexcept;
 
 // Runs fn(context, p) on the calling thread (p = 0) and on the pool workers that join (p < participants).
 HOSTSYCL_API void run_participants(std::size_t participants, participant_fn fn, void* context) noexcept;
+
+// Runs work(p) on the participants of a launch; work returns the participant's failure (or null)
+// and must not throw. Returns the first failure.
+template <typename Work>
+std::exception_ptr run_on_participants(std::size_t participants, Work& work) {
+  struct shared {
+    Work& work;
+    std::mutex mutex{};
+    std::exception_ptr failure{};
+    static void participate(void* self, std::size_t p) noexcept {
+      auto& s = *static_cast<shared*>(self);
+      std::exception_ptr e = s.work(p);
+      if (!e) return;
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (!s.failure) s.failure = std::move(e);
+    }
+  } s{work};
+  run_participants(participants, &shared::participate, &s);
+  return std::move(s.failure);
+}
 
 // Pieces of work [0, pieces) shared by the participants of a launch. Each participant has a home
 // run of consecutive pieces (as a static schedule would give it, so that repeated launches over the
