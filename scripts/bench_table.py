@@ -32,8 +32,13 @@ UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def split_name(run_name):
-    parts = [p for p in run_name.split("/") if p != "real_time" and not p.startswith("min_time")]
+    parts = [p for p in run_name.split("/") if p not in ("real_time", "process_time") and not p.startswith("min_time")]
     return parts[0], "/".join(parts[1:])
+
+
+def numeric_key(name):
+    """Sorts arguments by their numbers (256 before 1024)."""
+    return [int(p) if p.isdigit() else 0 for p in re.split(r"[/:]", name)]
 
 
 def load(directory):
@@ -46,7 +51,10 @@ def load(directory):
         with open(path) as f:
             data = json.load(f)
         context = context or data.get("context")
-        medians = {b["run_name"]: b for b in data.get("benchmarks", []) if b.get("aggregate_name") == "median"}
+        entries = data.get("benchmarks", [])
+        medians = {b["run_name"]: b for b in entries if b.get("aggregate_name") == "median"}
+        if not medians:  # a single repetition has no aggregates
+            medians = {b["run_name"]: b for b in entries if b.get("run_type") == "iteration"}
         runs[(m.group(1), int(m.group(2)))] = medians
     return runs, context
 
@@ -89,7 +97,7 @@ def ratio_table(runs):
                 fn, a = split_name(name)
                 if fn == plain:
                     plains[a] = e
-            for name, e in sorted(medians.items()):
+            for name, e in sorted(medians.items(), key=lambda kv: numeric_key(kv[0])):
                 fn, a = split_name(name)
                 if fn != lib:
                     continue
@@ -110,7 +118,7 @@ def bandwidth_table(runs):
             continue
         kernels = {split_name(n)[1]: e for n, e in medians.items() if split_name(n)[0] == "BM_IterationKernels"}
         triads = {split_name(n)[1]: e for n, e in medians.items() if split_name(n)[0] == "BM_Triad"}
-        for side, e in sorted(kernels.items(), key=lambda kv: int(kv[0] or 0)):
+        for side, e in sorted(kernels.items(), key=lambda kv: numeric_key(kv[0])):
             t = triads.get(side)
             if not t or "bytes_per_second" not in e:
                 continue

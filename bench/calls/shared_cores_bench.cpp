@@ -9,7 +9,7 @@
 
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +19,24 @@
 
 namespace {
 
-// A process that spins on one core until it is ended (or this process ends).
+// A process that spins on one core until it is ended, or until this process has gone (a shell
+// loop that checks for its parent). It is spawned without copying this process's memory map: a
+// forked copy would turn later writes here into copy-on-write faults.
 class BusyProcess {
 public:
+    // cpu < 0: no process.
     explicit BusyProcess(int cpu) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-            for (;;) __asm__ volatile("" ::: "memory");
+        if (cpu < 0) return;
+        char sh[] = "sh", flag[] = "-c", loop[] = "while kill -0 $PPID 2>/dev/null; do :; done";
+        char* argv[] = {sh, flag, loop, nullptr};
+        if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+            return;
         }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(pid_, sizeof set, &set);
     }
     ~BusyProcess() {
         if (pid_ > 0) {
@@ -50,19 +55,17 @@ private:
 void run(benchmark::State& state, bench_calls::ExportCall (*make)(int), int size, int threads, bool busy) {
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
+    const BusyProcess competitor(busy ? omp_get_num_procs() - 1 : -1);
+    if (busy && !competitor.started()) state.SkipWithError("no busy process");
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     bench_calls::ExportCall c = make(size);
     c.prepare();
     if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("the first call failed");
-    {
-        const BusyProcess competitor(busy ? omp_get_num_procs() - 1 : -1);
-        if (busy && !competitor.started()) state.SkipWithError("no busy process");
-        for (auto _ : state) {
-            state.PauseTiming();
-            c.prepare();
-            state.ResumeTiming();
-            if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
-        }
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.prepare();
+        state.ResumeTiming();
+        if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
     }
     state.counters["threads"] = threads;
     state.counters["busy"] = busy ? 1 : 0;
