@@ -15,6 +15,11 @@
 #include <orvo/thermal.h>
 #include <orvo/thermal_shaper.h>
 
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <sycl/sycl.hpp>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -143,6 +148,24 @@ inline ExportCall dune_call(int size) {
             [grids, p](QueueHandle q) {
                 return DuneSimulation(q, grids->g[0].data(), grids->g[1].data(), grids->g[2].data(), &p, nullptr);
             }};
+}
+
+// Times the second and later calls of an export on a fresh in-order queue of the host processor,
+// on `threads` threads: the first call is not timed, nor is prepare() before each call.
+inline void time_later_calls(benchmark::State& state, const ExportCall& c, int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    c.prepare();
+    if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("the first call failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.prepare();
+        state.ResumeTiming();
+        if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
+    }
+    state.counters["threads"] = threads;
+    omp_set_num_threads(before);
 }
 
 struct NamedExport {

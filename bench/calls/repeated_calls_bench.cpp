@@ -6,28 +6,11 @@
 #include "export_calls.hpp"
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
-
-#include <sycl/sycl.hpp>
 
 namespace {
 
 void run_repeated(benchmark::State& state, const bench_calls::NamedExport& e) {
-    const int size = static_cast<int>(state.range(0));
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(static_cast<int>(state.range(1)));
-    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    bench_calls::ExportCall c = e.make(size);
-    c.prepare();
-    if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("the first call failed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        c.prepare();
-        state.ResumeTiming();
-        if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
-    }
-    state.counters["threads"] = static_cast<double>(state.range(1));
-    omp_set_num_threads(before);
+    bench_calls::time_later_calls(state, e.make(static_cast<int>(state.range(0))), static_cast<int>(state.range(1)));
 }
 
 const bool registered = [] {

@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sycl/sycl.hpp>
-
 #include <string>
 
 namespace {
@@ -53,23 +51,10 @@ private:
 };
 
 void run(benchmark::State& state, bench_calls::ExportCall (*make)(int), int size, int threads, bool busy) {
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(threads);
     const BusyProcess competitor(busy ? omp_get_num_procs() - 1 : -1);
     if (busy && !competitor.started()) state.SkipWithError("no busy process");
-    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    bench_calls::ExportCall c = make(size);
-    c.prepare();
-    if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("the first call failed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        c.prepare();
-        state.ResumeTiming();
-        if (c.call(&queue) != ORVO_STATUS_OK) state.SkipWithError("a call failed");
-    }
-    state.counters["threads"] = threads;
+    bench_calls::time_later_calls(state, make(size), threads);
     state.counters["busy"] = busy ? 1 : 0;
-    omp_set_num_threads(before);
 }
 
 const bool registered = [] {
