@@ -67,16 +67,26 @@ void MeshRasterizer::render(float max_side) {
             const TriangleCorners corners = corners_of(vertex, triangle[t]);
             const GrownTriangle grown = grow_triangle(corners);
             const CellWalk walk = cell_walk(corners);
-            const auto columns = static_cast<prefix_work::sum_t>(walk.columns);
-            prefix_work::sum_t column = first % columns;
-            std::int64_t row = walk.y0 + static_cast<std::int64_t>(first / columns);
-            for (prefix_work::sum_t local = first; local < last; ++local) {
-                draw_cell<DepthTest, WriteIds, WriteHeights, WriteTriangleIndex>(
-                    target, grown, static_cast<std::uint32_t>(t), walk.x0 + static_cast<std::int64_t>(column), row);
-                if (++column == columns) {
-                    column = 0;
-                    ++row;
+            // Row by row, drawing only the stretch of each row that lies in the grid (the cells
+            // left out are those draw_cell would skip).
+            prefix_work::sum_t local = first;
+            std::int64_t column = static_cast<std::int64_t>(first % static_cast<prefix_work::sum_t>(walk.columns));
+            std::int64_t row = walk.y0 + static_cast<std::int64_t>(first / static_cast<prefix_work::sum_t>(walk.columns));
+            while (local < last) {
+                const prefix_work::sum_t row_left = static_cast<prefix_work::sum_t>(walk.columns - column);
+                const prefix_work::sum_t stretch = row_left < last - local ? row_left : last - local;
+                if (row >= 0 && row < target.height) {
+                    const std::int64_t from = column > -walk.x0 ? column : -walk.x0;
+                    const std::int64_t end = column + static_cast<std::int64_t>(stretch);
+                    const std::int64_t to = end < target.width - walk.x0 ? end : target.width - walk.x0;
+                    for (std::int64_t c = from; c < to; ++c) {
+                        draw_cell<DepthTest, WriteIds, WriteHeights, WriteTriangleIndex>(
+                            target, grown, static_cast<std::uint32_t>(t), walk.x0 + c, row);
+                    }
                 }
+                local += stretch;
+                column = 0;
+                ++row;
             }
         });
     } else {
@@ -90,7 +100,6 @@ void MeshRasterizer::render(float max_side) {
                 target, grow_triangle(corners), static_cast<std::uint32_t>(t), walk.column_of(local), walk.row_of(local));
         });
     }
-    q.wait_and_throw();
 }
 
 template void MeshRasterizer::render<true, true, true, false>(float);
