@@ -444,6 +444,38 @@ TEST_F(MeshExport, GraphicsProcessorMatchesTheHostProcessor) {
     }
 }
 
+// A device allocation that fails at any point (the arrays, the supersampled grids, the counts
+// and sums) gives 2 with one message and the release, and leaves the host's grids as they were:
+// nothing has been drawn before the last allocation.
+TEST_F(MeshExport, FailedAllocationsLeaveTheGrids) {
+    control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+    sycl::queue gpu(sycl::device::get_devices(sycl::info::device_type::gpu).at(0),
+                    sycl::property_list{sycl::property::queue::in_order{}});
+    std::vector<float> heights(16 * 16), ids(16 * 16);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        heights[i] = -static_cast<float>(i);
+        ids[i] = static_cast<float>(i);
+    }
+    // The first allocation is the memory probe's; the next ten are the call's up to the drawing.
+    for (int k = 2; k <= 11; ++k) {
+        SCOPED_TRACE(k);
+        MeshRasterizerParameters p = parameters(16, 16);
+        p.supersample = 1;
+        recorded().clear();
+        control::fail_device_allocation(static_cast<std::size_t>(k));
+        const Result r = run_on(flat_fan(), p, heights, ids, true, &gpu);
+        control::fail_device_allocation(0);
+        ASSERT_EQ(r.status, ORVO_STATUS_INSUFFICIENT_MEMORY);
+        ASSERT_GE(recorded().size(), 3u);
+        EXPECT_EQ(recorded().front(), "reserved " + budget);
+        EXPECT_EQ(recorded()[recorded().size() - 2],
+                  "error Memory allocation error on device NVIDIA GeForce RTX 3080 (CUDA): Failed to allocate memory on device");
+        EXPECT_EQ(recorded().back(), "released " + budget);
+        EXPECT_EQ(r.heights, heights);
+        EXPECT_EQ(r.ids, ids);
+    }
+}
+
 TEST_F(MeshExport, FailingKernelsAreReportedOrHarmless) {
     test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
         const HostMesh mesh = rolling_surface(6);
