@@ -291,24 +291,30 @@ TEST_F(MeshExport, SupersamplingKeepsUncoveredCells) {
     }
 }
 
-// Without triangles nothing is drawn, also with supersampling (which still doubles the record).
-TEST_F(MeshExport, NoTrianglesLeaveTheGrids) {
-    HostMesh mesh = flat_fan();
-    mesh.triangles.clear();
-    for (std::uint8_t s : {0, 1}) {
-        MeshRasterizerParameters p = parameters(10, 6);
-        p.supersample = s;
-        std::vector<float> heights(60), ids(60);
-        for (int i = 0; i < 60; ++i) {
-            heights[i] = 0.37f * static_cast<float>(i) - 5.0f;
-            ids[i] = 1.0f / static_cast<float>(i + 3);
+// Meshes that draw nothing leave the grids bit for bit, also with supersampling (which still
+// doubles the record): no triangles, and all vertices at one point (every extent zero: the scale
+// is infinite and the placed vertices are not numbers, whose boxes stay defined).
+TEST_F(MeshExport, MeshesThatDrawNothingLeaveTheGrids) {
+    HostMesh empty = flat_fan();
+    empty.triangles.clear();
+    HostMesh point = flat_fan();
+    for (Vector& v : point.vertices) v = {3, 4, 5, 0};
+    for (const HostMesh* mesh : {&empty, &point})
+        for (std::uint8_t s : {0, 1}) {
+            SCOPED_TRACE(static_cast<int>(s));
+            MeshRasterizerParameters p = parameters(10, 6);
+            p.supersample = s;
+            std::vector<float> heights(60), ids(60);
+            for (int i = 0; i < 60; ++i) {
+                heights[i] = 0.37f * static_cast<float>(i) - 5.0f;
+                ids[i] = 1.0f / static_cast<float>(i + 3);
+            }
+            const Result r = run_on(*mesh, p, heights, ids);
+            ASSERT_EQ(r.status, ORVO_STATUS_OK);
+            EXPECT_EQ(float_bits(r.heights), float_bits(heights));
+            EXPECT_EQ(float_bits(r.ids), float_bits(ids));
+            EXPECT_EQ(r.record.width, s ? 20 : 10);
         }
-        const Result r = run_on(mesh, p, heights, ids);
-        ASSERT_EQ(r.status, ORVO_STATUS_OK);
-        EXPECT_EQ(float_bits(r.heights), float_bits(heights));
-        EXPECT_EQ(float_bits(r.ids), float_bits(ids));
-        EXPECT_EQ(r.record.width, s ? 20 : 10);
-    }
 }
 
 // Entries at only 4-byte alignment are read word by word.
