@@ -80,9 +80,10 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     for (index_t k = 0; k < 2 * n; ++k)
         if (!std::isfinite(coordinates[k])) throw std::invalid_argument("coordinates not finite");
 
+    const auto given = [&](index_t i) { return Point{coordinates[2 * i], coordinates[2 * i + 1]}; };
     double min_x = largest, min_y = largest, max_x = -largest, max_y = -largest;
     for (index_t i = 0; i < n; ++i) {
-        const Point p = point(i);
+        const Point p = given(i);
         if (p.x < min_x) min_x = p.x;
         if (p.y < min_y) min_y = p.y;
         if (p.x > max_x) max_x = p.x;
@@ -96,7 +97,7 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     index_t i0 = invalid_index, i1 = invalid_index, i2 = invalid_index;
     double best = largest;
     for (index_t i = 0; i < n; ++i) {
-        const double d = squared_distance(box_centre, point(i));
+        const double d = squared_distance(box_centre, given(i));
         if (d < best) {
             i0 = i;
             best = d;
@@ -104,11 +105,11 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     }
     // Every distance overflowed: fall back on the first point (the seeds below decide).
     if (i0 == invalid_index) i0 = 0;
-    const Point p0 = point(i0);
+    const Point p0 = given(i0);
     best = largest;
     for (index_t i = 0; i < n; ++i) {
         if (i == i0) continue;
-        const double d = squared_distance(p0, point(i));
+        const double d = squared_distance(p0, given(i));
         if (d < best && d > 0.0) {
             i1 = i;
             best = d;
@@ -118,25 +119,36 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     best = largest;
     for (index_t i = 0; i < n; ++i) {
         if (i == i0 || i == i1) continue;
-        const double r = circumcircle(p0, point(i1), point(i)).radius_squared;
+        const double r = circumcircle(p0, given(i1), given(i)).radius_squared;
         if (r < best) {
             i2 = i;
             best = r;
         }
     }
     if (best == largest) throw std::runtime_error("not triangulation");
-    if (sees(p0, point(i1), point(i2))) std::swap(i1, i2);
-    const Point p1 = point(i1), p2 = point(i2);
+    if (sees(p0, given(i1), given(i2))) std::swap(i1, i2);
+    const Point p1 = given(i1), p2 = given(i2);
     const Circumcircle seed_circle = circumcircle(p0, p1, p2);
     centre_x = p0.x + seed_circle.x;
     centre_y = p0.y + seed_circle.y;
     const Point centre{centre_x, centre_y};
 
-    // The points in order of insertion, with their positions beside them: the walk below reads
-    // them in sequence rather than scattered over the input.
-    std::vector<Pending> order(n);
-    for (index_t i = 0; i < n; ++i) order[i] = {squared_distance(point(i), centre), point(i), i};
-    std::sort(order.begin(), order.end(), before);
+    // Insertion order, and the points renumbered in it.
+    std::vector<index_t> ids(n);
+    {
+        std::vector<Pending> order(n);
+        for (index_t i = 0; i < n; ++i) order[i] = {squared_distance(given(i), centre), given(i), i};
+        std::sort(order.begin(), order.end(), before);
+        inserted.resize(n);
+        const index_t seeds[3] = {i0, i1, i2};
+        for (index_t k = 0; k < n; ++k) {
+            inserted[k] = order[k].p;
+            ids[k] = order[k].id;
+            if (ids[k] == seeds[0]) i0 = k;
+            if (ids[k] == seeds[1]) i1 = k;
+            if (ids[k] == seeds[2]) i2 = k;
+        }
+    }
 
     bucket_count = static_cast<index_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(n)))));
     angle_buckets.assign(bucket_count, invalid_index);
@@ -166,8 +178,8 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Point prev{nan, nan};
     for (index_t k = 0; k < n; ++k) {
-        const index_t i = order[k].id;
-        const Point p = order[k].p;
+        const index_t i = k;
+        const Point p = inserted[k];
         if (k > 0 && near_equal(p, prev)) continue;
         prev = p;
         if (near_equal(p, p0) || near_equal(p, p1) || near_equal(p, p2)) continue;
@@ -225,6 +237,25 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
         angle_buckets[bucket_key(p)] = i;
         angle_buckets[bucket_key(point(e))] = e;
     }
+    number_as_given(ids);
+}
+
+void DelaunayTriangulation::number_as_given(const std::vector<index_t>& ids) {
+    const index_t n = ids.size();
+    const auto given = [&](index_t k) { return k == invalid_index ? k : ids[k]; };
+    for (index_t& v : triangles) v = ids[v];
+    for (index_t& v : angle_buckets) v = given(v);
+    std::vector<index_t> prev(n, invalid_index), next(n, invalid_index), triangle(n, invalid_index);
+    for (index_t k = 0; k < n; ++k) {
+        prev[ids[k]] = given(hull_prev[k]);
+        next[ids[k]] = given(hull_next[k]);
+        triangle[ids[k]] = hull_triangle[k];
+    }
+    hull_prev = std::move(prev);
+    hull_next = std::move(next);
+    hull_triangle = std::move(triangle);
+    hull_start = ids[hull_start];
+    inserted = {};
 }
 
 DelaunayTriangulation::index_t DelaunayTriangulation::bucket_key(Point p) const noexcept {
@@ -323,6 +354,7 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
 
 double DelaunayTriangulation::hull_area() const {
     double area = 0.0;
+    if (hull_start == invalid_index) return area;
     index_t e = hull_start;
     do {
         const index_t p = hull_prev[e];

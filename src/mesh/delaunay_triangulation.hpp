@@ -61,8 +61,13 @@ private:
     double centre_x = 0.0, centre_y = 0.0;
     index_t bucket_count = 0;
     std::vector<index_t> edge_stack;
+    // During construction the points are numbered in their order of insertion, their positions
+    // copied in that order (the walk and the flips then read memory in sequence); the indices are
+    // mapped back to the caller's numbering at the end.
+    std::vector<delaunay::Point> inserted;
 
-    delaunay::Point point(index_t i) const noexcept { return {coordinates[2 * i], coordinates[2 * i + 1]}; }
+    delaunay::Point point(index_t i) const noexcept { return inserted[i]; }
+    void number_as_given(const std::vector<index_t>& ids);
     index_t bucket_key(delaunay::Point p) const noexcept;
     index_t add_triangle(index_t i0, index_t i1, index_t i2, index_t a, index_t b, index_t c);
     void link_halfedges(index_t a, index_t b);

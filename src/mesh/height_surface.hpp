@@ -5,7 +5,7 @@
 #pragma once
 
 #include "lighting/surface_cell.hpp"
-#include "runtime/checked_int.hpp"
+#include "mesh/bilinear_axis.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -24,22 +24,6 @@ inline Vec3 global_normal(const lighting::Neighbours& a, float k) {
     const float gy = 10.0f * (a.n - a.s) + 3.0f * (((a.nw + a.ne) - a.sw) - a.se);
     const float length = sycl::sqrt((gx * gx + gy * gy) + k * k);
     return {-gx / length, gy / length, k / length};
-}
-
-// The two indices and the fraction of one bilinear axis at coordinate u over `size` cells: the
-// lower index is u truncated toward zero and clamped to [0, size − 1], the upper one the
-// truncated u plus one, clamped; the fraction is u minus the clamped lower index.
-struct Axis {
-    std::int64_t lower, upper;
-    float fraction;
-};
-
-inline Axis bilinear_axis(float u, std::int64_t size) {
-    std::int64_t t = checked_int<std::int64_t>(u);
-    t = t < -1 ? -1 : (t > size ? size : t);  // keeps t + 1 in range; clamps the same
-    const std::int64_t lower = t < 0 ? 0 : (t > size - 1 ? size - 1 : t);
-    const std::int64_t upper = t + 1 < 0 ? 0 : (t + 1 > size - 1 ? size - 1 : t + 1);
-    return {lower, upper, u - static_cast<float>(lower)};
 }
 
 // The grid's value at (x, y) in cell units, blended bilinearly between the four nearest cell
