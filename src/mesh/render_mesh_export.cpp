@@ -9,21 +9,11 @@
 
 #include <orvo/mesh.h>
 
-#include <cstring>
 
 namespace {
 thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 
 using namespace mesh_rasterizer;
-
-// Writes the doubled grid size into the caller's record (which may be unaligned).
-void double_record_size(Parameters* record, Parameters& copy) {
-    copy.width *= 2;
-    copy.height *= 2;
-    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, width), &copy.width, sizeof copy.width);
-    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, height), &copy.height,
-                sizeof copy.height);
-}
 
 void render_mesh(QueueHandle handle, const Mesh& mesh, float* heights, float* ids, Parameters* record,
                  Parameters& p, const HostCallbacks* callbacks) {
