@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Installs the peer libraries that the comparison benchmarks build against, when they are missing.
-# The tests never need them: scripts/setup.sh stays the project's own list.
+# Installs the Debian packages of the peer benchmarks under bench/, when they are missing. The
+# test suite does not need them (scripts/setup.sh). One package list per line, with its comment.
 set -euo pipefail
-package_lists=(
-  "libcgal-dev"   # CGAL's Delaunay_triangulation_2 (bench/mesh)
-  "libgdal-dev"   # GDAL's linear gridding, GDALGridCreate with GGA_Linear (bench/mesh)
-  "libcgal-demo"  # the data archive of the mesh and point-cloud benchmarks (bunny, aerial LiDAR cloud)
+packages=(
+  libcgal-demo  # bench/mesh: the Stanford bunny and the aerial LiDAR cloud from the demos' data archive
+  libcgal-dev   # bench/mesh: CGAL's Delaunay_triangulation_2, and the optional comparison test in tests/mesh
+  libgdal-dev   # bench/mesh: GDAL's linear gridding (GDALGridCreate with GGA_Linear)
 )
 missing=()
-for line in "${package_lists[@]}"; do
-  for p in $line; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -117,9 +117,7 @@ namespace mesh_rasterizer {
 // A 4 x 4 rotation matrix, row-major.
 using Matrix4 = std::array<float, 16>;
 
-// The rotation of the three angles in degrees about x (a), y (b) and z (c), through a
-// normalised quaternion of the half angles.
-Matrix4 euler_rotation_matrix(float a, float b, float c);
+// euler_rotation_matrix(a, b, c): mesh/vertex_transform.hpp.
 
 // The axis-aligned bounding box of the vertices, from one reduction kernel; all zeros for an
 // empty array. Returns when the six values are final.

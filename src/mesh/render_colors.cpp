@@ -9,7 +9,7 @@ void MeshRasterizer::render(float* c1, float* c2, float* c3, const sycl::vec<flo
     using namespace mesh_rasterizer;
     const DrawTarget target = draw_target(*this);
     // Boxes are counted in 32 bits: the largest count is the only limit.
-    rasterize_counted(*queue, *vertices, *triangles, largest_cap,
+    rasterize_counted(*queue, *vertices, *triangles, largest_cap, target.width, target.height,
                       [=](const GrownTriangle& grown, std::uint32_t t, std::int64_t px, std::int64_t py) {
                           if (px < 0 || py < 0 || px >= target.width || py >= target.height) return;
                           const float z = depth_at(grown, cell_centre(px, py));

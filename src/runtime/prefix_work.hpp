@@ -24,22 +24,6 @@ inline sum_t inclusive_sums(const Count* counts, std::size_t n, sum_t* sums) noe
     return s;
 }
 
-// Pieces of at most `piece` cells (piece > 0) that an item's `count` cells make: ceil(count / piece).
-inline sum_t pieces_of(sum_t count, sum_t piece) noexcept { return count / piece + (count % piece != 0 ? 1 : 0); }
-
-// sums[i] = pieces_of(counts[0]) + ... + pieces_of(counts[i]): the layout of a launch with one
-// work item per piece, which walks up to `piece` consecutive cells of its item (a host processor
-// runs long walks faster than one item per cell). Returns the number of pieces.
-template <class Count>
-inline sum_t inclusive_piece_sums(const Count* counts, std::size_t n, sum_t piece, sum_t* sums) noexcept {
-    sum_t s = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += pieces_of(static_cast<sum_t>(counts[i]), piece);
-        sums[i] = s;
-    }
-    return s;
-}
-
 // The item that work item j belongs to: the first i in [0, n) with sums[i] > j, given
 // inclusive sums over n items and j below sums[n - 1]. Items with no cells (their sum equals
 // the previous one) are never found. Callable in kernels.

@@ -17,16 +17,16 @@
 namespace {
 
 using index_t = DelaunayTriangulation::index_t;
-using Triangle = std::array<index_t, 3>;
+using CornerIndices = std::array<index_t, 3>;
 
-std::vector<Triangle> triangles_of(const DelaunayTriangulation& d) {
-    std::vector<Triangle> out;
+std::vector<CornerIndices> triangles_of(const DelaunayTriangulation& d) {
+    std::vector<CornerIndices> out;
     for (std::size_t t = 0; t + 2 < d.triangles.size(); t += 3)
         out.push_back({d.triangles[t], d.triangles[t + 1], d.triangles[t + 2]});
     return out;
 }
 
-delaunay::Point at(const std::vector<double>& c, index_t i) { return {c[2 * i], c[2 * i + 1]}; }
+delaunay::Point point_at(const std::vector<double>& c, index_t i) { return {c[2 * i], c[2 * i + 1]}; }
 
 // Checks the structure and the Delaunay property; returns the number of distinct points used.
 std::size_t check_triangulation(const DelaunayTriangulation& d, const std::vector<double>& c) {
@@ -34,12 +34,12 @@ std::size_t check_triangulation(const DelaunayTriangulation& d, const std::vecto
     const auto tris = triangles_of(d);
     EXPECT_EQ(d.triangles.size(), d.halfedges.size());
     std::set<index_t> used;
-    for (const Triangle& t : tris) {
+    for (const CornerIndices& t : tris) {
         for (index_t v : t) {
             EXPECT_LT(v, n);
             used.insert(v);
         }
-        EXPECT_GT(delaunay::orientation(at(c, t[0]), at(c, t[1]), at(c, t[2])), 0.0);
+        EXPECT_GT(delaunay::orientation(point_at(c, t[0]), point_at(c, t[1]), point_at(c, t[2])), 0.0);
     }
     // Half-edges pair up with reversed ends.
     for (std::size_t e = 0; e < d.halfedges.size(); ++e) {
@@ -62,11 +62,11 @@ std::size_t check_triangulation(const DelaunayTriangulation& d, const std::vecto
     EXPECT_EQ(tris.size(), 2 * used.size() - hull - 2);
     EXPECT_GT(d.hull_area(), 0.0);
     // No point strictly inside any circumcircle (a relative slack for rounding in random sets).
-    for (const Triangle& t : tris) {
-        const delaunay::Point a = at(c, t[0]), b = at(c, t[1]), cc = at(c, t[2]);
+    for (const CornerIndices& t : tris) {
+        const delaunay::Point a = point_at(c, t[0]), b = point_at(c, t[1]), cc = point_at(c, t[2]);
         for (index_t p : used) {
             if (p == t[0] || p == t[1] || p == t[2]) continue;
-            const delaunay::Point q = at(c, p);
+            const delaunay::Point q = point_at(c, p);
             const double dx = a.x - q.x, dy = a.y - q.y, ex = b.x - q.x, ey = b.y - q.y, fx = cc.x - q.x,
                          fy = cc.y - q.y;
             const double ap = dx * dx + dy * dy, bp = ex * ex + ey * ey, cp = fx * fx + fy * fy;
@@ -104,7 +104,7 @@ TEST(DelaunayTriangulation, WorkedExamples) {
     struct Case {
         const char* name;
         std::vector<double> coordinates;
-        std::vector<Triangle> expected;
+        std::vector<CornerIndices> expected;
     };
     const double tiny = 1e-17;  // below 2^-52 from a seed point
     const std::vector<Case> cases = {
