@@ -3,6 +3,9 @@
 #include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
+#include "mesh/tangent_space_reference.hpp"
+#include "mesh/vertex_frames.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +144,34 @@ TEST_F(TangentSpaceExport, GroupFormMatchesTheHostProcessor) {
         }
     }
     EXPECT_EQ(float_bits(heights), float_bits(input));
+}
+
+// A rolling mesh over a rolling grid, on one thread: the plain loops' outputs bit for bit.
+TEST_F(TangentSpaceExport, MatchesThePlainLoopsOnOneThread) {
+    omp_set_num_threads(1);
+    const int w = 32, h = 28;
+    const HostMesh mesh =
+        mesh_test::normalised_grid(7, [](float x, float y) { return 0.3f + 0.08f * std::sin(5.0f * x) * std::cos(3.0f * y); });
+    std::vector<float> heights(w * h);
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        heights[i] = 0.3f + 0.03f * std::sin(0.21f * static_cast<float>(i % w)) * std::cos(0.17f * static_cast<float>(i / w));
+    MeshRasterizerParameters p = parameters(w, h);
+    p.height_scale = 0.8f;
+    const Bake library = run(mesh, p, heights);
+    ASSERT_EQ(library.status, ORVO_STATUS_OK);
+    const VertexFrames frames =
+        compute_vertex_normals_and_tangents(&mesh.vertices[0].x, mesh.vertices.size(), &mesh.triangles[0].vertex[0],
+                                            mesh.triangles.size());
+    Bake loops(heights.size());
+    tangent_space_reference::bake(p, mesh.vertices, mesh.triangles, frames.normals, frames.tangents, heights.data(),
+                                  loops.x.data(), loops.y.data(), loops.z.data(), loops.lookup.data());
+    EXPECT_EQ(float_bits(library.x), float_bits(loops.x));
+    EXPECT_EQ(float_bits(library.y), float_bits(loops.y));
+    EXPECT_EQ(float_bits(library.z), float_bits(loops.z));
+    for (std::size_t i = 0; i < loops.lookup.size(); ++i) {
+        EXPECT_EQ(float_bits(library.lookup[i].x), float_bits(loops.lookup[i].x)) << i;
+        EXPECT_EQ(float_bits(library.lookup[i].y), float_bits(loops.lookup[i].y)) << i;
+    }
 }
 
 TEST_F(TangentSpaceExport, RefusalsAndBadIndices) {

@@ -3,6 +3,8 @@
 #include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
+#include "mesh/triplanar_reference.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +172,38 @@ TEST_F(TriplanarExport, GroupFormMatchesTheHostProcessor) {
         p = base;
         ASSERT_EQ(run(mesh, p, on_gpu, maps, &gpu), ORVO_STATUS_OK);
         EXPECT_EQ(float_bits(on_gpu), float_bits(on_cpu));
+    }
+}
+
+// A rolling mesh with tilted normals over varying maps: the plain loops' heights bit for bit, for
+// both ways of pushing.
+TEST_F(TriplanarExport, MatchesThePlainLoops) {
+    const int w = 40, h = 32;
+    HostMesh mesh =
+        mesh_test::normalised_grid(11, [](float x, float y) { return 0.2f + 0.1f * std::sin(7.0f * x) * std::cos(4.0f * y); });
+    for (std::size_t i = 0; i < mesh.normals.size(); ++i)
+        mesh.normals[i] = {0.4f * std::sin(static_cast<float>(i)), 0.3f * std::cos(static_cast<float>(i)), 1.0f, 0.0f};
+    Maps maps(w * h);
+    for (std::size_t i = 0; i < maps.xy.size(); ++i) {
+        maps.xy[i] = std::sin(0.05f * static_cast<float>(i));
+        maps.xz[i] = 0.02f * static_cast<float>(i % 23);
+        maps.yz[i] = std::cos(0.11f * static_cast<float>(i));
+    }
+    std::vector<float> input(w * h);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = 0.1f * std::cos(0.07f * static_cast<float>(i));
+    for (std::uint8_t horizontal : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(horizontal));
+        MeshRasterizerParameters p = parameters(w, h);
+        p.height_scale = 0.4f;
+        p.displacement_scale = 0.03f;
+        p.displacement_bias = -0.2f;
+        p.displacement_mode = horizontal;
+        std::vector<float> library = input, loops = input;
+        ASSERT_EQ(run(mesh, p, library, maps), ORVO_STATUS_OK);
+        triplanar_reference::render(p, mesh.vertices, mesh.normals, mesh.triangles, maps.xy.data(), maps.xz.data(),
+                                    maps.yz.data(), loops.data());
+        EXPECT_EQ(float_bits(library), float_bits(loops));
+        EXPECT_NE(library, input);
     }
 }
 
