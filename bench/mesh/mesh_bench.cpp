@@ -17,8 +17,8 @@
 namespace {
 
 const off_mesh::Mesh& bunny() {
-#ifdef ORVO_BENCH_BUNNY_OFF
-    static const off_mesh::Mesh mesh = off_mesh::read(ORVO_BENCH_BUNNY_OFF);
+#ifdef ORVO_BUNNY_OFF
+    static const off_mesh::Mesh mesh = off_mesh::read(ORVO_BUNNY_OFF);
 #else
     static const off_mesh::Mesh mesh;
 #endif

@@ -291,24 +291,30 @@ TEST_F(MeshExport, SupersamplingKeepsUncoveredCells) {
     }
 }
 
-// Without triangles nothing is drawn, also with supersampling (which still doubles the record).
-TEST_F(MeshExport, NoTrianglesLeaveTheGrids) {
-    HostMesh mesh = flat_fan();
-    mesh.triangles.clear();
-    for (std::uint8_t s : {0, 1}) {
-        MeshRasterizerParameters p = parameters(10, 6);
-        p.supersample = s;
-        std::vector<float> heights(60), ids(60);
-        for (int i = 0; i < 60; ++i) {
-            heights[i] = 0.37f * static_cast<float>(i) - 5.0f;
-            ids[i] = 1.0f / static_cast<float>(i + 3);
+// Meshes that draw nothing leave the grids bit for bit, also with supersampling (which still
+// doubles the record): no triangles, and all vertices at one point (every extent zero: the scale
+// is infinite and the placed vertices are not numbers, whose boxes stay defined).
+TEST_F(MeshExport, MeshesThatDrawNothingLeaveTheGrids) {
+    HostMesh empty = flat_fan();
+    empty.triangles.clear();
+    HostMesh point = flat_fan();
+    for (Vector& v : point.vertices) v = {3, 4, 5, 0};
+    for (const HostMesh* mesh : {&empty, &point})
+        for (std::uint8_t s : {0, 1}) {
+            SCOPED_TRACE(static_cast<int>(s));
+            MeshRasterizerParameters p = parameters(10, 6);
+            p.supersample = s;
+            std::vector<float> heights(60), ids(60);
+            for (int i = 0; i < 60; ++i) {
+                heights[i] = 0.37f * static_cast<float>(i) - 5.0f;
+                ids[i] = 1.0f / static_cast<float>(i + 3);
+            }
+            const Result r = run_on(*mesh, p, heights, ids);
+            ASSERT_EQ(r.status, ORVO_STATUS_OK);
+            EXPECT_EQ(float_bits(r.heights), float_bits(heights));
+            EXPECT_EQ(float_bits(r.ids), float_bits(ids));
+            EXPECT_EQ(r.record.width, s ? 20 : 10);
         }
-        const Result r = run_on(mesh, p, heights, ids);
-        ASSERT_EQ(r.status, ORVO_STATUS_OK);
-        EXPECT_EQ(float_bits(r.heights), float_bits(heights));
-        EXPECT_EQ(float_bits(r.ids), float_bits(ids));
-        EXPECT_EQ(r.record.width, s ? 20 : 10);
-    }
 }
 
 // Entries at only 4-byte alignment are read word by word.
@@ -441,6 +447,38 @@ TEST_F(MeshExport, GraphicsProcessorMatchesTheHostProcessor) {
         EXPECT_EQ(float_bits(on_gpu.heights), float_bits(on_cpu.heights));
         EXPECT_EQ(float_bits(on_gpu.ids), float_bits(on_cpu.ids));
         EXPECT_NE(on_cpu.heights, heights);
+    }
+}
+
+// A device allocation that fails at any point (the arrays, the supersampled grids, the counts
+// and sums) gives 2 with one message and the release, and leaves the host's grids as they were:
+// nothing has been drawn before the last allocation.
+TEST_F(MeshExport, FailedAllocationsLeaveTheGrids) {
+    control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+    sycl::queue gpu(sycl::device::get_devices(sycl::info::device_type::gpu).at(0),
+                    sycl::property_list{sycl::property::queue::in_order{}});
+    std::vector<float> heights(16 * 16), ids(16 * 16);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        heights[i] = -static_cast<float>(i);
+        ids[i] = static_cast<float>(i);
+    }
+    // The first allocation is the memory probe's; the next ten are the call's up to the drawing.
+    for (int k = 2; k <= 11; ++k) {
+        SCOPED_TRACE(k);
+        MeshRasterizerParameters p = parameters(16, 16);
+        p.supersample = 1;
+        recorded().clear();
+        control::fail_device_allocation(static_cast<std::size_t>(k));
+        const Result r = run_on(flat_fan(), p, heights, ids, true, &gpu);
+        control::fail_device_allocation(0);
+        ASSERT_EQ(r.status, ORVO_STATUS_INSUFFICIENT_MEMORY);
+        ASSERT_GE(recorded().size(), 3u);
+        EXPECT_EQ(recorded().front(), "reserved " + budget);
+        EXPECT_EQ(recorded()[recorded().size() - 2],
+                  "error Memory allocation error on device NVIDIA GeForce RTX 3080 (CUDA): Failed to allocate memory on device");
+        EXPECT_EQ(recorded().back(), "released " + budget);
+        EXPECT_EQ(r.heights, heights);
+        EXPECT_EQ(r.ids, ids);
     }
 }
 
