@@ -45,8 +45,9 @@ VertexFrames compute_vertex_normals_and_tangents(const float* vertex_words, std:
         const V face = normalised(cross(p2 - p0, p1 - p0));
         if (!finite(face) || !finite(e1) || !finite(e2) || !finite(e3)) continue;  // no area, or a point edge
         const V c = cross(p1 - p0, p2 - p0);
-        const V tangent{1.0f, 0.0f, -c.x / c.z};
-        const bool has_tangent = c.z != 0.0f && finite(tangent);
+        const bool upright = c.z == 0.0f;
+        const V tangent{1.0f, 0.0f, upright ? 0.0f : -c.x / c.z};
+        const bool has_tangent = !upright && finite(tangent);
         for (int k = 0; k < 3; ++k) {
             add(normal_sums[corner[k]], scaled(face, alpha[k]));
             if (has_tangent) add(tangent_sums[corner[k]], scaled(tangent, alpha[k]));

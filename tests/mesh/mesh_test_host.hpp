@@ -83,10 +83,12 @@ protected:
     }
 
     // A queue on a simulated discrete graphics processor whose sub-group sizes are `sub_groups`
-    // (device copies of every array, the group form of the single-pass rasterizers).
-    static sycl::queue graphics_queue(std::vector<std::size_t> sub_groups = {32}) {
+    // and whose work-groups hold at most `largest_group` items (device copies of every array, the
+    // group form of the single-pass rasterizers).
+    static sycl::queue graphics_queue(std::vector<std::size_t> sub_groups = {32}, std::size_t largest_group = 1024) {
         auto gpu = hostsycl::control::cuda_gpu_config();
         gpu.sub_group_sizes = std::move(sub_groups);
+        gpu.max_work_group_size = largest_group;
         hostsycl::control::set_devices({hostsycl::control::host_device_config(), gpu});
         return sycl::queue(sycl::device::get_devices(sycl::info::device_type::gpu).at(0),
                            sycl::property_list{sycl::property::queue::in_order{}});

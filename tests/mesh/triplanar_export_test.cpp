@@ -164,10 +164,14 @@ TEST_F(TriplanarExport, GroupFormMatchesTheHostProcessor) {
     MeshRasterizerParameters p = base;
     ASSERT_EQ(run(mesh, p, on_cpu, maps), ORVO_STATUS_OK);
     ASSERT_NE(on_cpu, input);
-    for (const std::vector<std::size_t>& sub_groups :
-         std::vector<std::vector<std::size_t>>{{32}, {8, 16}, {}, {0}, {4096}, {1}}) {
-        SCOPED_TRACE(sub_groups.size());
-        sycl::queue gpu = graphics_queue(sub_groups);
+    struct Device {
+        std::vector<std::size_t> sub_groups;
+        std::size_t largest_group;
+    };
+    for (const Device& d : {Device{{32}, 1024}, Device{{8, 16}, 1024}, Device{{}, 1024}, Device{{0}, 1024},
+                            Device{{4096}, 48}, Device{{1}, 1024}}) {
+        SCOPED_TRACE(d.sub_groups.empty() ? 0 : d.sub_groups.back());
+        sycl::queue gpu = graphics_queue(d.sub_groups, d.largest_group);
         std::vector<float> on_gpu = input;
         p = base;
         ASSERT_EQ(run(mesh, p, on_gpu, maps, &gpu), ORVO_STATUS_OK);
