@@ -1,5 +1,6 @@
 // Point clouds into height grids: MeshRasterizer_RenderPointCloud.
 #include "mesh/delaunay_triangulation.hpp"
+#include "mesh/device_mesh.hpp"
 #include "mesh/mesh_checks.hpp"
 #include "mesh/mesh_rasterizer.hpp"
 #include "mesh/triangle_colors.hpp"
@@ -83,7 +84,7 @@ void render_point_cloud(QueueHandle handle, const CloudPoint* points, float* hei
         rasterizer.render<false, true, true, false>(default_max_side);
         return;
     }
-    const sycl::range<2> grid(static_cast<std::size_t>(p.height), static_cast<std::size_t>(p.width));
+    const sycl::range<2> grid = grid_range(p);
     usm_ptr<float, 2> channel1(grid, queue, c1, true, true);
     usm_ptr<float, 2> channel2(grid, queue, c2, true, true);
     usm_ptr<float, 2> channel3(grid, queue, c3, true, true);

@@ -1,4 +1,5 @@
 // Tangent-space normal maps of a mesh over a height grid: MeshRasterizer_ComputeTangentSpaceNormals.
+#include "mesh/device_mesh.hpp"
 #include "mesh/mesh_checks.hpp"
 #include "mesh/mesh_rasterizer.hpp"
 #include "mesh/vertex_frames.hpp"
@@ -16,12 +17,9 @@ using namespace mesh_rasterizer;
 
 void bake(QueueHandle handle, const Mesh& mesh, const float* heights, float* normal_x, float* normal_y,
           float* normal_z, LookupPosition* lookup, const Parameters& p, const HostCallbacks* callbacks) {
-    check_vertex_indices(mesh);
     sycl::queue& queue = *queue_from_handle(handle);
-    usm_ptr<Vector, 1> vertices(sycl::range<1>(mesh.vertex_count), queue, const_cast<Vector*>(mesh.vertices), false,
-                                false);
-    usm_ptr<Triangle, 1> triangles(sycl::range<1>(mesh.triangle_count), queue,
-                                   const_cast<Triangle*>(mesh.triangles), false, true);
+    DeviceMesh device_mesh = upload_mesh(mesh, queue);
+    auto& [vertices, triangles] = device_mesh;
     MeshRasterizer rasterizer(handle, const_cast<float*>(heights), nullptr, p, vertices, triangles, true, callbacks,
                               file_callbacks);
     // The heights are only read: never copied back into the host's array.

@@ -1,4 +1,5 @@
 // Meshes displaced by three maps: MeshRasterizer_RenderMeshWithTriplanarDisplacement.
+#include "mesh/device_mesh.hpp"
 #include "mesh/mesh_checks.hpp"
 #include "mesh/mesh_rasterizer.hpp"
 #include "mesh/triplanar_displacement.hpp"
@@ -17,14 +18,10 @@ using namespace mesh_rasterizer;
 
 void render_displaced(QueueHandle handle, const Mesh& mesh, float* heights, float* map_xy, float* map_xz,
                       float* map_yz, Parameters* record, Parameters& p, const HostCallbacks* callbacks) {
-    check_vertex_indices(mesh);
     sycl::queue& queue = *queue_from_handle(handle);
-    const sycl::range<2> grid(static_cast<std::size_t>(p.height), static_cast<std::size_t>(p.width));
-
-    usm_ptr<Vector, 1> vertices(sycl::range<1>(mesh.vertex_count), queue, const_cast<Vector*>(mesh.vertices), false,
-                                false);
-    usm_ptr<Triangle, 1> triangles(sycl::range<1>(mesh.triangle_count), queue,
-                                   const_cast<Triangle*>(mesh.triangles), false, true);
+    DeviceMesh device_mesh = upload_mesh(mesh, queue);
+    auto& [vertices, triangles] = device_mesh;
+    const sycl::range<2> grid = grid_range(p);
     {
         usm_ptr<float, 2> xy(grid, queue, map_xy, false, true);
         usm_ptr<float, 2> xz(grid, queue, map_xz, false, true);

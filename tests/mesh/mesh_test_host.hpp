@@ -24,7 +24,7 @@ inline const std::string budget = "67108864";  // 64 MiB: every grid here needs 
 struct HostMesh {
     std::vector<mesh_rasterizer::Vector> vertices;
     std::vector<mesh_rasterizer::Triangle> triangles;
-    std::vector<mesh_rasterizer::Vector> normals;
+    std::vector<mesh_rasterizer::Vector> normals = {};  // read only by the triplanar displacement
 
     MeshRasterizerMesh record() const {
         MeshRasterizerMesh m{};
