@@ -138,7 +138,7 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     {
         std::vector<Pending> order(n);
         for (index_t i = 0; i < n; ++i) order[i] = {squared_distance(given(i), centre), given(i), i};
-        std::sort(order.begin(), order.end(), before);
+        std::sort(order.begin(), order.end(), [](const Pending& a, const Pending& b) { return before(a, b); });
         inserted.resize(n);
         const index_t seeds[3] = {i0, i1, i2};
         for (index_t k = 0; k < n; ++k) {
