@@ -1,6 +1,8 @@
 // The runtime's control API (simulated devices, fault injection).
 #include <hostsycl/control.hpp>
 
+#include <sycl/detail/kernel_scope.hpp>
+
 #include "runtime_state.hpp"
 
 namespace hostsycl::control {
@@ -50,10 +52,11 @@ void set_get_devices_fault(fault f, std::size_t times) {
   s.get_devices_fault = std::move(f);
 }
 
-void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f) {
+void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f, std::size_t after) {
   runtime_state& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.kernel_fault_kind = kind;
+  s.kernel_faults_after = after;
   s.kernel_fault = std::move(f);
   s.kernel_faults_left = kind == kernel_fault_kind::none ? 0 : n;
 }
@@ -73,6 +76,8 @@ void fail_host_allocation(std::size_t k) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.host_alloc_countdown = k;
 }
+
+void set_strict_accessors(bool on) { sycl::detail::strict_accessors = on; }
 
 std::uint64_t device_memory_in_use(const sycl::device& d) { return d.detail_impl().device_bytes_in_use.load(); }
 

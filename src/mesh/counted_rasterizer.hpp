@@ -59,6 +59,9 @@ void rasterize_counted(sycl::queue& q, usm_ptr<Vector, 1>& vertices, usm_ptr<Tri
 
     usm_ptr<std::uint32_t, 1> counts(sycl::range<1>(count), q);
     std::uint32_t* cells = counts.state->data;
+    // Zero first: counts a failed or skipped kernel leaves behind draw nothing rather than
+    // launching whatever the fresh memory held.
+    q.memset(cells, 0, count * sizeof(std::uint32_t));
     q.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
         const std::size_t t = item[0];
         cells[t] = counted_cells(corners_of(vertex, triangle[t]), cap);

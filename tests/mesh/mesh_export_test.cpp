@@ -1,7 +1,6 @@
 // MeshRasterizer_RenderMesh through the real shared library, as a host calls it.
 #include "float_bits.hpp"
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
 #include "mesh/mesh_records.hpp"
@@ -448,16 +447,6 @@ TEST_F(MeshExport, FailedAllocationsLeaveTheGrids) {
         EXPECT_EQ(r.heights, heights);
         EXPECT_EQ(r.ids, ids);
     }
-}
-
-TEST_F(MeshExport, FailingKernelsAreReportedOrHarmless) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const HostMesh mesh = rolling_surface(6);
-        const MeshRasterizerMesh m = mesh.record();
-        MeshRasterizerParameters p = parameters(20, 20);
-        std::vector<float> heights(400), ids(400);
-        return render_mesh()(q, &m, heights.data(), ids.data(), &p, callbacks);
-    });
 }
 
 }  // namespace

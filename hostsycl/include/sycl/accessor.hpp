@@ -7,6 +7,7 @@
 #include <sycl/access.hpp>
 #include <sycl/buffer.hpp>
 #include <sycl/detail/accessor_base.hpp>
+#include <sycl/detail/kernel_scope.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/multi_ptr.hpp>
 #include <sycl/property.hpp>
@@ -30,16 +31,16 @@ class accessor
 
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   template <typename T, typename A, access_mode M,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, mode_tag_t<M>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_tag_t<M>, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   template <typename T, typename A, access_mode M, target Tg,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, mode_target_tag_t<M, Tg>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_target_tag_t<M, Tg>, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   // Placeholder forms: usable in any command group (require is a no-op).
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
@@ -52,9 +53,15 @@ class accessor
 
   bool is_placeholder() const noexcept { return IsPlaceholder == access::placeholder::true_t; }
 
-  global_ptr<value_t> get_pointer() const noexcept { return global_ptr<value_t>(this->ptr_); }
+  // In the strict accessor mode (see detail/kernel_scope.hpp) these throw when asked for inside
+  // a command group but outside its kernel; otherwise they never throw.
+  global_ptr<value_t> get_pointer() const {
+    if (detail::strict_accessors) detail::check_pointer_in_kernel("get_pointer");
+    return global_ptr<value_t>(this->ptr_);
+  }
   template <access::decorated Decorated = access::decorated::no>
-  multi_ptr<value_t, access::address_space::global_space, Decorated> get_multi_ptr() const noexcept {
+  multi_ptr<value_t, access::address_space::global_space, Decorated> get_multi_ptr() const {
+    if (detail::strict_accessors) detail::check_pointer_in_kernel("get_multi_ptr");
     return multi_ptr<value_t, access::address_space::global_space, Decorated>(this->ptr_);
   }
 };
