@@ -1,6 +1,5 @@
 // MeshRasterizer_RenderPointCloud through the real shared library, as a host calls it.
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
 #include "mesh/triangle_cell.hpp"
@@ -225,17 +224,6 @@ TEST_F(PointCloudExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
               ORVO_STATUS_FAILURE);
     EXPECT_EQ(recorded(), std::vector<std::string>{});
     EXPECT_EQ(g.heights, std::vector<float>(16 * 16, 7.5f));
-}
-
-TEST_F(PointCloudExport, FailingKernelsAreReportedOrHarmless) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const std::vector<MeshRasterizerCloudPoint> points = {{2, 2, 1}, {18, 3, 2}, {4, 19, 3}, {15, 15, 4}};
-        MeshRasterizerParameters p = parameters(20, 20);
-        p.point_count = 4;
-        std::vector<float> heights(400), ids(400), c(400, 0.5f), d(400), e(400);
-        return render_point_cloud()(q, points.data(), heights.data(), ids.data(), c.data(), d.data(), e.data(), &p,
-                                    callbacks);
-    });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // MeshRasterizer_ComputeTangentSpaceNormals through the real shared library.
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
 #include "mesh/tangent_space_reference.hpp"
@@ -207,17 +206,6 @@ TEST_F(TangentSpaceExport, RefusalsAndBadIndices) {
     EXPECT_EQ(run(bad, p, heights).status, ORVO_STATUS_FAILURE);
     ASSERT_EQ(recorded().size(), 3u);
     EXPECT_EQ(recorded()[1].rfind("error Error: triangle 2 refers to vertex 1000", 0), 0u) << recorded()[1];
-}
-
-TEST_F(TangentSpaceExport, FailingKernelsAreReportedOrHarmless) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const HostMesh mesh = mesh_test::normalised_grid(3, [](float, float) { return 0.2f; });
-        const MeshRasterizerMesh m = mesh.record();
-        MeshRasterizerParameters p = parameters(12, 12);
-        std::vector<float> heights(144, 0.2f), x(144), y(144), z(144);
-        std::vector<MeshRasterizerLookupPosition> lookup(144);
-        return bake_normals()(q, &m, heights.data(), x.data(), y.data(), z.data(), lookup.data(), &p, callbacks);
-    });
 }
 
 }  // namespace

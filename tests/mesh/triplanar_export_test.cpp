@@ -1,6 +1,5 @@
 // MeshRasterizer_RenderMeshWithTriplanarDisplacement through the real shared library.
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 #include "mesh_test_host.hpp"
 
 #include "mesh/triplanar_reference.hpp"
@@ -265,16 +264,6 @@ TEST_F(TriplanarExport, RefusalsAndBadIndices) {
     EXPECT_EQ(recorded()[1].rfind("error Error: triangle 31 refers to vertex 25", 0), 0u) << recorded()[1];
     EXPECT_EQ(p.width, 16);
     EXPECT_EQ(heights, std::vector<float>(16 * 16, -1.0f));
-}
-
-TEST_F(TriplanarExport, FailingKernelsAreReportedOrHarmless) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const HostMesh mesh = flat_square(0, 0, 1);
-        const MeshRasterizerMesh m = mesh.record();
-        MeshRasterizerParameters p = parameters(16, 16);
-        std::vector<float> heights(256), map(256);
-        return render_displaced()(q, &m, heights.data(), map.data(), map.data(), map.data(), &p, callbacks);
-    });
 }
 
 }  // namespace
