@@ -359,11 +359,14 @@ TEST_F(MeshExport, RefusalsAndBadIndices) {
 // graphics processor; a device too small for the estimate refuses with 2 and no callback.
 TEST_F(MeshExport, EstimatesAndBudgets) {
     {
-        const MeshRasterizerParameters p = parameters(4096, 1100);  // 4096 × 1100 × 16 + 16 × 5
+        MeshRasterizerParameters p = parameters(4096, 1100);  // 4096 × 1100 × 16 + 16 × 5
         recorded().clear();
         HostMesh mesh = flat_fan();
         mesh.triangles.clear();
-        ASSERT_EQ(run(mesh, p).status, ORVO_STATUS_OK);
+        const MeshRasterizerMesh m = mesh.record();
+        std::vector<float> heights(4096 * 1100);
+        const HostCallbacks callbacks = test_host::recording_callbacks();
+        ASSERT_EQ(render_mesh()(queue, &m, heights.data(), nullptr, &p, &callbacks), ORVO_STATUS_OK);
         EXPECT_EQ(recorded(), (std::vector<std::string>{"reserved 72089680", "progress 0", "released 72089680"}));
     }
     auto gpu = control::cuda_gpu_config();
