@@ -41,21 +41,13 @@ Circumcircle circumcircle(Point a, Point b, Point c) noexcept {
     return {x, y, x * x + y * y};
 }
 
-// A point waiting for insertion, with its sort key: the squared distance to the seed's
-// circumcentre, then x, then y, then the index (so identical points keep their input order and
-// the lowest index among them is the one used).
+// A point waiting for insertion and the first part of its sort key, the squared distance to the
+// seed's circumcentre; equal distances are ordered by x, then y, then the index (so identical
+// points keep their input order and the lowest index among them is the one used).
 struct Pending {
     double distance;
-    Point p;
     index_t id;
 };
-
-bool before(const Pending& a, const Pending& b) noexcept {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    if (a.p.x != b.p.x) return a.p.x < b.p.x;
-    if (a.p.y != b.p.y) return a.p.y < b.p.y;
-    return a.id < b.id;
-}
 
 }  // namespace
 
@@ -136,13 +128,20 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     // Insertion order, and the points renumbered in it.
     std::vector<index_t> ids(n);
     {
-        std::vector<Pending> order(n);
-        for (index_t i = 0; i < n; ++i) order[i] = {squared_distance(given(i), centre), given(i), i};
-        std::sort(order.begin(), order.end(), [](const Pending& a, const Pending& b) { return before(a, b); });
-        inserted.resize(n);
+        std::vector<Pending> order;
+        order.reserve(n);
+        for (index_t i = 0; i < n; ++i) order.push_back({squared_distance(given(i), centre), i});
+        std::sort(order.begin(), order.end(), [&](const Pending& a, const Pending& b) {
+            if (a.distance != b.distance) return a.distance < b.distance;
+            const Point pa = given(a.id), pb = given(b.id);
+            if (pa.x != pb.x) return pa.x < pb.x;
+            if (pa.y != pb.y) return pa.y < pb.y;
+            return a.id < b.id;
+        });
+        inserted.reserve(n);
         const index_t seeds[3] = {i0, i1, i2};
         for (index_t k = 0; k < n; ++k) {
-            inserted[k] = order[k].p;
+            inserted.push_back(given(order[k].id));
             ids[k] = order[k].id;
             if (ids[k] == seeds[0]) i0 = k;
             if (ids[k] == seeds[1]) i1 = k;
