@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the peer benchmarks under bench/ unless all are there. The test
-# suite does not need them (scripts/setup.sh). One package list per line, with its comment.
+# Installs the Debian packages of the peer benchmarks (programs and libraries the operations are
+# compared with), when they are missing. Not needed by the tests: scripts/setup.sh installs what
+# the build and the test suite need. Run by scripts/bench.sh.
 set -euo pipefail
-packages=(
-  libcgal-demo  # bench/mesh and the mesh example: the Stanford bunny and the aerial LiDAR cloud (data archive)
-  libcgal-dev   # bench/mesh: CGAL's Delaunay_triangulation_2, and the optional comparison test in tests/mesh
-  libgdal-dev   # bench/mesh: GDAL's linear gridding (GDALGridCreate with GGA_Linear)
+# One package list a line, with what it is for.
+peers=(
+  grass-core bc  # GRASS GIS modules (r.relief, r.horizon, r.sun, r.fill.dir, r.watershed, r.sim.water); bc for the scripts' sums
+  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny and the aerial LiDAR cloud (its data archive)
+  libcgal-dev    # bench/mesh: CGAL's Delaunay_triangulation_2, and the optional comparison test in tests/mesh
+  libgdal-dev    # bench/mesh: GDAL's linear gridding (GDALGridCreate with GGA_Linear)
+  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny (data/meshes/bunny00.off in its data archive)
 )
-installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2> /dev/null | grep -c '^install ok installed$' || true)
-if [ "$installed" -ne "${#packages[@]}" ]; then
-  echo "Installing: ${packages[*]}"
-  run_as_root=()
-  [ "$(id -u)" -eq 0 ] || run_as_root=(sudo)
-  "${run_as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}"
+missing=()
+for p in "${peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
