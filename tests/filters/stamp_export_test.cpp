@@ -217,25 +217,27 @@ TEST_F(StampExport, RefusalsGiveThreeWithoutAnyCallback) {
     EXPECT_TRUE(recorded().empty());
 }
 
-// 8 w h + 4 stamps_width stamps_height + 16 n bytes: announced as the budget when above 64 MiB;
-// refused with 2, before any callback, on a device that cannot hold it.
-TEST_F(StampExport, EstimateIsAnnouncedAndRefusedWhereItDoesNotFit) {
-    Scene s = scene();
-    s.p.width = 3000;
-    s.p.height = 3000;
-    s.heights.assign(3000u * 3000u, 0.0f);
-    s.ids.assign(s.heights.size(), 0.0f);
+// 8 w h + 4 stamps_width stamps_height + 16 n bytes: a device holds the call exactly when its
+// memory takes that and the probe's 256 MiB; refused with 2 before any callback when it does not.
+// On the host processor the budget is at least 64 MiB.
+TEST_F(StampExport, EstimateDecidesWhetherTheDeviceHoldsTheCall) {
     const HostCallbacks callbacks = test_host::recording_callbacks();
+    Scene s = scene();
     ASSERT_EQ(populate(&cpu, s, &callbacks), ORVO_STATUS_OK);
-    const std::string bytes = std::to_string(8ull * 3000 * 3000 + 4 * 5 * 6 + 16 * s.instances.size());
-    EXPECT_EQ(recorded(), (std::vector<std::string>{"reserved " + bytes, "released " + bytes}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"reserved 67108864", "released 67108864"}));
 
-    recorded().clear();
-    control::device_config small = control::cuda_gpu_config();
-    small.global_mem_size = 256ull << 20;  // the probe alone asks for 256 MiB more
-    sycl::queue gpu = filters_test::simulated_gpu_queue(small);
-    EXPECT_EQ(populate(&gpu, s, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
-    EXPECT_TRUE(recorded().empty());
+    const std::uint64_t estimate = 8 * 40 * 30 + 4 * 5 * 6 + 16 * 8;
+    for (const std::uint64_t memory : {estimate + (256ull << 20), estimate + (256ull << 20) - 1}) {
+        recorded().clear();
+        control::device_config gpu = control::cuda_gpu_config();
+        gpu.global_mem_size = memory;
+        sycl::queue q = filters_test::simulated_gpu_queue(gpu);
+        Scene t = scene();
+        const bool holds = memory >= estimate + (256ull << 20);
+        EXPECT_EQ(populate(&q, t, &callbacks), holds ? ORVO_STATUS_OK : ORVO_STATUS_INSUFFICIENT_MEMORY) << memory;
+        EXPECT_EQ(recorded().empty(), !holds);
+        control::reset();
+    }
 }
 
 TEST_F(StampExport, FailingKernelsGiveThreeAndSkippedOnesDoNotCrash) {
