@@ -104,40 +104,61 @@ inline int dilated_top(int x, int y, int nx, int ny, const int* tops) {
     return best;
 }
 
-// The top at pixel P of candidate cell C (index c, gap g) cut by its neighbours' separating
-// planes, each moved g towards C; false when the vertical line through P misses C's shrunk cell.
-// A vertical plane (neighbour at C's height) bounds nothing: the line is inside when on C's side
+// The 26 neighbours of a cell, as (dx, dy, dz): those of its own level first, then the level
+// above, then the level below, each starting with the face neighbours. The bounds only tighten
+// (lo rises, hi falls), so the order decides nothing but how soon an empty interval is found;
+// the same-level planes, nearly vertical, usually find it first.
+struct NeighbourOffsets {
+    signed char d[26][3];
+};
+inline constexpr NeighbourOffsets neighbour_offsets = [] {
+    NeighbourOffsets t{};
+    int k = 0;
+    const int planar[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const int dz : {0, 1, -1})
+        for (const auto& xy : planar) {
+            if (dz == 0 && xy[0] == 0 && xy[1] == 0) continue;
+            t.d[k][0] = static_cast<signed char>(xy[0]);
+            t.d[k][1] = static_cast<signed char>(xy[1]);
+            t.d[k][2] = static_cast<signed char>(dz);
+            ++k;
+        }
+    return t;
+}();
+
+// The top at pixel P of candidate cell C (gap g) cut by its neighbours' separating planes, each
+// moved g towards C; false when the vertical line through P misses C's shrunk cell. Neighbours
+// take part when dx² + (Yn - cy)² + dz² < 4 (rows measured from the pixel's cell row cy). A
+// vertical plane (a neighbour at C's height) bounds nothing: the line is inside when on C's side
 // of it or on it. A neighbour at C's own feature point is skipped.
 inline bool candidate_top(float Px, float Py, int Xc, int Yc, int Z, int cy, float g, const CellGrid& grid,
                           const Point* features, float& top) {
     const Point fc = features[grid.index(Xc, Yc, Z)];
     float lo = 0.0f, hi = 3.4028235e38f;
-    for (int Zn = Z - 1; Zn <= Z + 1; ++Zn)
-        for (int Yn = Yc - 1; Yn <= Yc + 1; ++Yn)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (dx == 0 && Yn == Yc && Zn == Z) continue;
-                if (dx * dx + (Yn - cy) * (Yn - cy) + (Zn - Z) * (Zn - Z) >= 4) continue;
-                const Point fn = features[grid.index(Xc + dx, Yn, Zn)];
-                const float ddx = fn.x() - fc.x(), ddy = fn.y() - fc.y(), ddz = fn.z() - fc.z();
-                const float length2 = ddx * ddx + ddy * ddy + ddz * ddz;
-                if (length2 == 0.0f) continue;
-                const float inverse = sycl::rsqrt(length2);
-                const float nx = ddx * inverse, ny = ddy * inverse, nz = ddz * inverse;
-                const float mx = (fc.x() + fn.x()) / 2.0f, my = (fc.y() + fn.y()) / 2.0f, mz = (fc.z() + fn.z()) / 2.0f;
-                const float vx = Px - mx + g * nx, vy = Py - my + g * ny;
-                const float along = vy * ny + vx * nx;
-                if (nz == 0.0f) {
-                    if (along > 0.0f) return false;
-                    continue;
-                }
-                const float t = along / nz + g * nz;
-                const float h = (mz - t) * grid.rcz;
-                if (nz > 0.0f)
-                    hi = h < hi ? h : hi;
-                else
-                    lo = h > lo ? h : lo;
-                if (lo > hi) return false;
-            }
+    for (const auto& o : neighbour_offsets.d) {
+        const int dx = o[0], Yn = Yc + o[1], dz = o[2];
+        if (dx * dx + (Yn - cy) * (Yn - cy) + dz * dz >= 4) continue;
+        const Point fn = features[grid.index(Xc + dx, Yn, Z + dz)];
+        const float ddx = fn.x() - fc.x(), ddy = fn.y() - fc.y(), ddz = fn.z() - fc.z();
+        const float length2 = ddx * ddx + ddy * ddy + ddz * ddz;
+        if (length2 == 0.0f) continue;
+        const float inverse = sycl::rsqrt(length2);
+        const float nx = ddx * inverse, ny = ddy * inverse, nz = ddz * inverse;
+        const float mx = (fc.x() + fn.x()) / 2.0f, my = (fc.y() + fn.y()) / 2.0f, mz = (fc.z() + fn.z()) / 2.0f;
+        const float vx = Px - mx + g * nx, vy = Py - my + g * ny;
+        const float along = vy * ny + vx * nx;
+        if (nz == 0.0f) {
+            if (along > 0.0f) return false;
+            continue;
+        }
+        const float t = along / nz + g * nz;
+        const float h = (mz - t) * grid.rcz;
+        if (nz > 0.0f)
+            hi = h < hi ? h : hi;
+        else
+            lo = h > lo ? h : lo;
+        if (lo > hi) return false;
+    }
     top = hi;
     return true;
 }
