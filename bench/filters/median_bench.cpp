@@ -30,54 +30,44 @@ void count_cells(benchmark::State& state, int n) {
     state.counters["cells/s"] = benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_MedianFilter(benchmark::State& state) {
+// Times `run(grid, p)` on a fresh copy of the terrain, one pass of radius state.range(1).
+template <class Run>
+void time_passes(benchmark::State& state, Run&& run) {
     const int n = static_cast<int>(state.range(0));
     const MedianFilterParameters p{static_cast<unsigned>(n), static_cast<int>(state.range(1)), 1};
-    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     const std::vector<float> terrain = bench::synthetic_terrain(n);
     std::vector<float> grid;
     for (auto _ : state) {
         state.PauseTiming();
         grid = terrain;
         state.ResumeTiming();
-        if (MedianFilter(&queue, grid.data(), &p) != ORVO_STATUS_OK) state.SkipWithError("MedianFilter failed");
+        run(grid, p);
         benchmark::DoNotOptimize(grid.data());
     }
     count_cells(state, n);
+}
+
+void BM_MedianFilter(benchmark::State& state) {
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    time_passes(state, [&](std::vector<float>& grid, const MedianFilterParameters& p) {
+        if (MedianFilter(&queue, grid.data(), &p) != ORVO_STATUS_OK) state.SkipWithError("MedianFilter failed");
+    });
 }
 BENCHMARK(BM_MedianFilter)->Apply(median_args);
 
 // The nd-range tile form (work-groups of 32 x 32 with a local tile) forced onto the host processor.
 void BM_MedianTilesOnHost(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const MedianFilterParameters p{static_cast<unsigned>(n), static_cast<int>(state.range(1)), 1};
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    const std::vector<float> terrain = bench::synthetic_terrain(n);
-    std::vector<float> grid;
-    for (auto _ : state) {
-        state.PauseTiming();
-        grid = terrain;
-        state.ResumeTiming();
+    time_passes(state, [&](std::vector<float>& grid, const MedianFilterParameters& p) {
         median_filter::filter<256>(queue, grid.data(), p, {median_filter::Form::tile, 32});
-        benchmark::DoNotOptimize(grid.data());
-    }
-    count_cells(state, n);
+    });
 }
 BENCHMARK(BM_MedianTilesOnHost)->Apply(median_args);
 
 void BM_MedianPlainLoops(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int r = static_cast<int>(state.range(1));
-    const std::vector<float> terrain = bench::synthetic_terrain(n);
-    std::vector<float> grid;
-    for (auto _ : state) {
-        state.PauseTiming();
-        grid = terrain;
-        state.ResumeTiming();
-        median_filter::reference::filter(grid, n, r, 1);
-        benchmark::DoNotOptimize(grid.data());
-    }
-    count_cells(state, n);
+    time_passes(state, [](std::vector<float>& grid, const MedianFilterParameters& p) {
+        median_filter::reference::filter(grid, p.size, p.radius, p.iterations);
+    });
 }
 BENCHMARK(BM_MedianPlainLoops)->Apply(median_args);
 

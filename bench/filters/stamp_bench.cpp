@@ -41,9 +41,9 @@ struct Scene {
     }
 };
 
-void BM_StampInstancer(benchmark::State& state) {
-    const Scene scene;
-    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+// Times `run(heights, ids, instances)` on fresh copies of the terrain and the instances.
+template <class Run>
+void time_populate(benchmark::State& state, const Scene& scene, Run&& run) {
     std::vector<float> heights, ids(scene.terrain.size());
     std::vector<StampInstance> instances;
     for (auto _ : state) {
@@ -51,30 +51,29 @@ void BM_StampInstancer(benchmark::State& state) {
         heights = scene.terrain;
         instances = scene.instances;
         state.ResumeTiming();
-        if (StampInstancer_Populate(&queue, heights.data(), ids.data(), scene.stamps.data(), instances.data(), &scene.p,
-                                    nullptr) != ORVO_STATUS_OK)
-            state.SkipWithError("StampInstancer_Populate failed");
+        run(heights, ids, instances);
         benchmark::DoNotOptimize(heights.data());
     }
     state.counters["texels/s"] = benchmark::Counter(static_cast<double>(instance_count) * stamp * stamp,
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_StampInstancer(benchmark::State& state) {
+    const Scene scene;
+    sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
+    time_populate(state, scene, [&](std::vector<float>& heights, std::vector<float>& ids, std::vector<StampInstance>& instances) {
+        if (StampInstancer_Populate(&queue, heights.data(), ids.data(), scene.stamps.data(), instances.data(), &scene.p,
+                                    nullptr) != ORVO_STATUS_OK)
+            state.SkipWithError("StampInstancer_Populate failed");
+    });
+}
 BENCHMARK(BM_StampInstancer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StampPlainLoops(benchmark::State& state) {
     const Scene scene;
-    std::vector<float> heights, ids(scene.terrain.size());
-    std::vector<StampInstance> instances;
-    for (auto _ : state) {
-        state.PauseTiming();
-        heights = scene.terrain;
-        instances = scene.instances;
-        state.ResumeTiming();
+    time_populate(state, scene, [&](std::vector<float>& heights, std::vector<float>& ids, std::vector<StampInstance>& instances) {
         stamp_instancer::reference::populate(scene.p, heights, ids, scene.stamps, instances);
-        benchmark::DoNotOptimize(heights.data());
-    }
-    state.counters["texels/s"] = benchmark::Counter(static_cast<double>(instance_count) * stamp * stamp,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    });
 }
 BENCHMARK(BM_StampPlainLoops)->Unit(benchmark::kMillisecond)->UseRealTime();
 
