@@ -148,7 +148,9 @@ TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
         const ExportStatus status = library().cellular(&gpu, heights.data(), nullptr, values.data(), &p, &callbacks);
         EXPECT_EQ(status, c.fits_small_device ? ORVO_STATUS_OK : ORVO_STATUS_INSUFFICIENT_MEMORY);
         EXPECT_TRUE(same_bits(c.written, p.scale));
-        if (!c.fits_small_device) EXPECT_TRUE(recorded().empty());
+        if (!c.fits_small_device) {
+            EXPECT_TRUE(recorded().empty());
+        }
     }
 }
 

@@ -66,7 +66,9 @@ TEST(CellularCandidate, VerticalPlanesBoundTheLineSideways) {
     for (const auto& [px, py, inside] : {std::tuple{1.0f, 0.5f, true}, std::tuple{0.0f, 0.0f, true},
                                          std::tuple{1.01f, 0.5f, false}, std::tuple{0.5f, -0.01f, false}}) {
         EXPECT_EQ(l.top(px, py, t), inside) << px << ", " << py;
-        if (inside) EXPECT_EQ(t, 1.0f);
+        if (inside) {
+            EXPECT_EQ(t, 1.0f);
+        }
     }
 }
 
