@@ -19,9 +19,10 @@ ORVO_STATIC_ASSERT(offsetof(MedianFilterParameters, iterations) == 8, "iteration
  * its two neighbours among the sorted samples of a circular window (the offsets (dx, dy) with
  * dx^2 + dy^2 <= r^2 + 2); cells beyond the edge repeat the edge. A NaN sample ranks above every
  * number: a cell whose window holds at least (samples - 1) / 2 NaN samples becomes NaN.
- * Takes no callbacks and sends no message. Returns 0 done (also for size 0), 2 when device
- * memory runs out, 3 for a null queue, grid or record, a size above 2^31 - 1 or any other
- * failure. */
+ * Takes no callbacks record: no memory probe and no announcements; a failure's message goes,
+ * like the queue's asynchronous errors, to the record of the latest CreateSyclQueue. Returns 0
+ * done (also for size 0), 2 when device memory runs out, 3 for a null queue, grid or record, a
+ * size above 2^31 - 1 or any other failure. */
 ORVO_API ExportStatus MedianFilter(QueueHandle queue, float* data, const MedianFilterParameters* parameters) ORVO_NOEXCEPT;
 
 /* Settings of the stamp instancer, 28 bytes; read only. */

@@ -1,5 +1,6 @@
 // MedianFilter: the host's median filter.
 #include "filters/median_filter.hpp"
+#include "runtime/device_callbacks.hpp"
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
 #include "runtime/host_record.hpp"
@@ -19,9 +20,11 @@ ORVO_API ExportStatus MedianFilter(QueueHandle queue, float* data, const MedianF
     if (p.size == 0) return ORVO_STATUS_OK;
     if (p.size > static_cast<unsigned>(INT_MAX)) return ORVO_STATUS_FAILURE;
     const int n = static_cast<int>(p.size);
-    // No callbacks record: no probe, no announcements; a failure is only a status. The file's
-    // copy keeps its do-nothing slots.
+    // No callbacks record of its own: no probe, no announcements; a failure's message goes
+    // where the queue's asynchronous errors go, to the record of the latest CreateSyclQueue.
+    FrameOptions options = FrameOptions::unprobed();
+    options.at_entry = [] { file_callbacks = device_callbacks(); };
     return run_guarded(
         queue, grid_estimate(n, n, 8), nullptr, file_callbacks,
-        [&] { median_filter::filter<256>(*queue_from_handle(queue), data, p); }, FrameOptions::unprobed());
+        [&] { median_filter::filter<256>(*queue_from_handle(queue), data, p); }, options);
 }

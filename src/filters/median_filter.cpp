@@ -19,9 +19,9 @@ int group_side(std::size_t max_group_items, std::uint64_t local_bytes, int r) {
 }
 
 Launch launch_for(const sycl::device& device, int r) {
-    if (device.is_cpu()) return {Form::rows, 0};
     const int side = group_side(device.get_info<sycl::info::device::max_work_group_size>(),
                                 device.get_info<sycl::info::device::local_mem_size>(), r);
+    if (device.is_cpu()) return {Form::rows, 0};
     return side > 0 ? Launch{Form::tile, side} : Launch{Form::cells, 0};
 }
 

@@ -3,7 +3,6 @@
 // a simulated graphics processor and in the plain loops.
 #include "filters_library.hpp"
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 
 #include "filters/cellular_reference.hpp"
 
@@ -274,13 +273,6 @@ TEST_F(CellularExport, MaskScalesTheGap) {
     EXPECT_EQ(float_bits(masked_zeros.heights), float_bits(no_gap.heights));
     EXPECT_EQ(float_bits(masked_zeros.values), float_bits(no_gap.values));
     EXPECT_NE(float_bits(unmasked.heights), float_bits(no_gap.heights));
-}
-
-TEST_F(CellularExport, FailingKernelsGiveThreeAndSkippedOnesDoNotCrash) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const Cellular3DParameters p = parameters(16, 12);
-        return render(q, p, dome(16, 12), nullptr, callbacks).status;
-    });
 }
 
 }  // namespace

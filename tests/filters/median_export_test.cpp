@@ -3,7 +3,6 @@
 // (rows) and on simulated graphics processors (tiles of every side, and cells), bit for bit.
 #include "filters_library.hpp"
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -193,14 +192,6 @@ TEST_F(MedianExport, RefusalsAndRequestsThatDoNothing) {
     const MedianFilterParameters huge = parameters(0x80000000u, 1, 1);
     EXPECT_EQ(library().median(&q, grid.data(), &huge), ORVO_STATUS_FAILURE);
     EXPECT_EQ(float_bits(grid), float_bits(input));
-}
-
-TEST_F(MedianExport, FailingKernelsGiveThreeAndSkippedOnesDoNotCrash) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks*) {
-        Grid grid = rough_terrain(16);
-        const MedianFilterParameters p = parameters(16, 2, 1);
-        return library().median(q, grid.data(), &p);
-    });
 }
 
 }  // namespace

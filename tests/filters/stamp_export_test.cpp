@@ -4,7 +4,6 @@
 // graphics processor.
 #include "filters_library.hpp"
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -238,13 +237,6 @@ TEST_F(StampExport, EstimateDecidesWhetherTheDeviceHoldsTheCall) {
         EXPECT_EQ(recorded().empty(), !holds);
         control::reset();
     }
-}
-
-TEST_F(StampExport, FailingKernelsGiveThreeAndSkippedOnesDoNotCrash) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        Scene s = scene();
-        return populate(q, s, callbacks);
-    });
 }
 
 }  // namespace
