@@ -25,6 +25,7 @@
 #include "orvo/filters.h"
 #include "orvo/flow.h"
 #include "orvo/lighting.h"
+#include "orvo/mesh.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

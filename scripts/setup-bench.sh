@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Peer libraries of the benchmarks (never needed by the build or the tests): installs the Debian
-# packages below, one list a line. A benchmark whose peer is missing is left out of the build.
+# Installs the Debian packages of the peer benchmarks (programs and libraries the operations are
+# compared with), when they are missing. Not needed by the tests: scripts/setup.sh installs what
+# the build and the test suite need. Run by scripts/bench.sh.
 set -euo pipefail
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# OpenCV medianBlur, the median filter's peer (bench/filters).
-apt-get install -y -qq libopencv-imgproc-dev
-# libnoise Voronoi, the cellular rendition's peer (bench/filters).
-apt-get install -y -qq libnoise-dev
+# One package list a line, with what it is for.
+peers=(
+  grass-core bc  # GRASS GIS modules (r.relief, r.horizon, r.sun, r.fill.dir, r.watershed, r.sim.water); bc for the scripts' sums
+  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny (data/meshes/bunny00.off in its data archive)
+  libopencv-imgproc-dev  # bench/filters: OpenCV medianBlur, the median filter's peer
+  libnoise-dev   # bench/filters: libnoise's Voronoi module, the cellular rendition's peer
+)
+missing=()
+for p in "${peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
