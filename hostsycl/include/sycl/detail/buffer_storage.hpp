@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sycl/detail/buffer_access.hpp>
 #include <sycl/detail/export.hpp>
 
 namespace sycl::detail {
@@ -27,6 +28,9 @@ class HOSTSYCL_API buffer_storage {
   std::uint64_t property_bits() const noexcept { return property_bits_; }
   void set_final_data(void* p) noexcept { final_data_ = p; }
   void set_write_back(bool on) noexcept { write_back_ = on; }
+
+  // The order of the commands and host accessors that use the storage.
+  buffer_access access;
 
  private:
   void* data_ = nullptr;
