@@ -115,10 +115,11 @@ class handler {
   }
   template <typename T>
   void fill(void* ptr, const T& pattern, std::size_t count) {
-    detail::check_command_pointer(ptr, detail::command_bytes(count, sizeof(T), "fill"), "fill destination");
+    const std::size_t bytes = detail::command_bytes(count, sizeof(T), "fill");
+    detail::check_command_pointer(ptr, bytes, "fill destination");
     detail_run_command([&] {
       T* p = static_cast<T*>(ptr);
-      for (std::size_t i = 0; i < count; ++i) p[i] = pattern;
+      for (std::size_t i = 0; i < bytes / sizeof(T); ++i) p[i] = pattern;
     });
   }
   template <typename T>
