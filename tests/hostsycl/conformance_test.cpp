@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +174,21 @@ TEST_P(Rules, Hold) { GetParam().check(); }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, Rules, ::testing::ValuesIn(kRules),
                          [](const ::testing::TestParamInfo<Rule>& info) { return std::string(info.param.name); });
+
+// The default handler ends the process, but only when the last copy of the queue goes.
+TEST(QueueDeathTest, WithoutAHandlerOnlyTheLastCopyEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        sycl::queue q;
+        {
+          sycl::queue copy = q;
+          copy.single_task([] { throw std::runtime_error("late"); });
+        }
+        std::fprintf(stderr, "still running\n");
+      },
+      "still running(.|\n)*unhandled asynchronous error: late");
+}
 
 // --- Work-item stacks ----------------------------------------------------------------------------
 
