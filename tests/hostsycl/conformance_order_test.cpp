@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,7 @@ struct Rule {
   const char* name;
   void (*check)();
 };
+void PrintTo(const Rule& rule, std::ostream* os) { *os << rule.name; }
 
 const Rule kOrderRules[] = {
     {"ErrorsReachTheHandlerAtEachRaise", &errors_reach_the_handler_at_each_raise},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,7 @@ struct Rule {
   const char* name;
   void (*check)();
 };
+void PrintTo(const Rule& rule, std::ostream* os) { *os << rule.name; }
 
 const Rule kRules[] = {
     {"InteriorPointersAreRecognised", &interior_pointers_are_recognised},
