@@ -8,13 +8,13 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sycl/sycl.hpp>
 
+#include "conformance_table.hpp"
 #include "control_fixture.hpp"
 
 namespace {
@@ -201,11 +201,7 @@ void a_host_task_may_wait_for_a_later_command_of_its_queue() {
   EXPECT_TRUE(saw_it) << "the later command waited for the host task";
 }
 
-struct Rule {
-  const char* name;
-  void (*check)();
-};
-void PrintTo(const Rule& rule, std::ostream* os) { *os << rule.name; }
+using conformance::Rule;
 
 const Rule kOrderRules[] = {
     {"ErrorsReachTheHandlerAtEachRaise", &errors_reach_the_handler_at_each_raise},
@@ -223,6 +219,6 @@ class OrderRules : public RuntimeTest, public ::testing::WithParamInterface<Rule
 TEST_P(OrderRules, Hold) { GetParam().check(); }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, OrderRules, ::testing::ValuesIn(kOrderRules),
-                         [](const ::testing::TestParamInfo<Rule>& info) { return std::string(info.param.name); });
+                         conformance::rule_name);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
 
+#include "conformance_table.hpp"
 #include "control_fixture.hpp"
 
 namespace conformance_rules {
@@ -154,11 +154,7 @@ void a_moved_from_queue_throws() {
   a.wait_and_throw();
 }
 
-struct Rule {
-  const char* name;
-  void (*check)();
-};
-void PrintTo(const Rule& rule, std::ostream* os) { *os << rule.name; }
+using conformance::Rule;
 
 const Rule kRules[] = {
     {"InteriorPointersAreRecognised", &interior_pointers_are_recognised},
@@ -175,7 +171,7 @@ class Rules : public RuntimeTest, public ::testing::WithParamInterface<Rule> {};
 TEST_P(Rules, Hold) { GetParam().check(); }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, Rules, ::testing::ValuesIn(kRules),
-                         [](const ::testing::TestParamInfo<Rule>& info) { return std::string(info.param.name); });
+                         conformance::rule_name);
 
 // The default handler ends the process, but only when the last copy of the queue goes.
 TEST(QueueDeathTest, WithoutAHandlerOnlyTheLastCopyEndsTheProcess) {
