@@ -8,7 +8,7 @@
 
 #include "device_arrays.hpp"
 #include "float_bits.hpp"
-#include "grid_reference.hpp"
+#include "resampling/grid_reference.hpp"
 #include "resampling/blur.hpp"
 
 namespace resampling_test {

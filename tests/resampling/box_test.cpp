@@ -9,7 +9,7 @@
 
 #include "device_arrays.hpp"
 #include "float_bits.hpp"
-#include "grid_reference.hpp"
+#include "resampling/grid_reference.hpp"
 #include "resampling/box.hpp"
 
 namespace resampling_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "grid_reference.hpp"
+#include "resampling/grid_reference.hpp"
 #include "runtime/create_buffer.hpp"
 #include "runtime/usm_ptr.hpp"
 

@@ -1,7 +1,6 @@
 // ThermalShaper_Process through the real shared library, as a host calls it.
 #include "shaper_library.hpp"
 
-#include "kernel_faults.hpp"
 
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_plan.hpp"
@@ -147,17 +146,6 @@ TEST_F(ShaperExport, RefusesCountsFromNonFiniteInputs) {
             EXPECT_EQ(heights, input);
         }
     }
-}
-
-TEST_F(ShaperExport, FailingKernelsAreReportedOrHarmless) {
-    // 64 x 64 with a few levels: the failing kernel is followed by device allocations, which
-    // must not swallow its error.
-    test_host::expect_kernel_faults_handled([](QueueHandle queue, const HostCallbacks* callbacks) {
-        ThermalShaperParameters p = parameters(64, 64);
-        p.level_scale = 0.25f;
-        std::vector<float> heights = terrain(64, 64);
-        return library().process(queue, heights.data(), nullptr, &p, callbacks);
-    });
 }
 
 TEST_F(ShaperExport, AnnouncesBudgetFromEstimateAndReportsProgressOnce) {

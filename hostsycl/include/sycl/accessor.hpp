@@ -32,19 +32,19 @@ class accessor
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, const property_list& = {})
-      : base(b.detail_data(), b.get_range()), access_(&b.detail_storage()->access) {
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
     cgh.require(*this);
   }
   template <typename T, typename A, access_mode M,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_tag_t<M>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()), access_(&b.detail_storage()->access) {
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
     cgh.require(*this);
   }
   template <typename T, typename A, access_mode M, target Tg,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_target_tag_t<M, Tg>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()), access_(&b.detail_storage()->access) {
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
     cgh.require(*this);
   }
   // Placeholder forms: a command group names them with handler::require.
