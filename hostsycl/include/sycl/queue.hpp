@@ -12,6 +12,7 @@
 
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/kernel_scope.hpp>
 #include <sycl/detail/queue_impl.hpp>
 #include <sycl/device.hpp>
 #include <sycl/event.hpp>
@@ -74,6 +75,7 @@ class HOSTSYCL_API queue {
     std::unique_lock<std::recursive_mutex> lock(q.submit_mutex, std::defer_lock);
     if (q.in_order) lock.lock();
     handler cgh(q);
+    const detail::command_group_scope scope;
     cgf(cgh);
     return event(impl_);
   }
