@@ -7,6 +7,7 @@
 
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/kept_blocks.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 
@@ -33,6 +34,8 @@ struct HOSTSYCL_API queue_impl {
   std::uint64_t property_bits;
   // Held while a command group of an in-order queue runs: one at a time.
   std::recursive_mutex submit_mutex;
+  // The runtime's kept memory blocks go back to the system when the queue goes.
+  kept_blocks_release kept_blocks;
 
  private:
   std::mutex errors_mutex_;
