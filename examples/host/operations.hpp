@@ -44,4 +44,7 @@ bool run_erosion(const ExampleContext& context);
 bool run_sun_light(const ExampleContext& context);
 bool run_color_transport(const ExampleContext& context);
 bool run_mesh(const ExampleContext& context);
+bool run_point_cloud(const ExampleContext& context);
+bool run_mesh_bake(const ExampleContext& context);
+bool run_filters(const ExampleContext& context);
 bool run_debris(const ExampleContext& context);

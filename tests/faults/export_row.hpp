@@ -44,9 +44,9 @@ struct ExportRow {
     std::vector<ArraySpec> arrays;  // in the order of `call`'s array argument
     Cancelling cancelling = Cancelling::stops;
     bool announces_memory = true;            // memory_reserved first, memory_released last
-    // false: the export neither probes the device's memory nor queries the device before its
-    // work, so a throwing device query or a device too small for an estimate does not stop it.
-    bool probes_memory = true;
+    bool probes_memory = true;               // false: no memory probe (a small device fails inside)
+    bool queries_device = true;              // false: asks the device nothing (a failing query is no error)
+    std::size_t later_kernel = 2;            // the "later" failing kernel runs after this many
     std::vector<std::string> entry_events;   // events every call begins with, e.g. "info 1"
     // The call: the queue, the arrays (width x height floats each, in the order of `arrays`)
     // and the callbacks record.

@@ -9,8 +9,8 @@
 // of each kind (SYCL error, standard exception, other) at the first and at a later kernel (3,
 // one message of the kind's text), and kernels that compute nothing (0, no crash); a failing device allocation inside the operation (2); a
 // device too small for the estimate (2, nothing called or written) and a device query that throws
-// (3, one message, nothing written), where an export that probes nothing runs on (0, no message); the
-// host cancelling at the first and at a later report;
+// (3, one message, nothing written; an export that asks the device nothing runs on, 0 and no
+// message); the host cancelling at the first and at a later report;
 // read-only inputs in PROT_READ memory. Every call must leave the memory around its arrays
 // alone and, when it announced its budget, release that budget last.
 #include "export_row.hpp"
@@ -44,9 +44,6 @@ using test_host::recorded;
 enum class Device { host_processor, graphics };
 
 const char* device_text(Device d) { return d == Device::host_processor ? "HostProcessor" : "Graphics"; }
-
-// The kernel that fails "later": after this many have run.
-constexpr std::size_t later_kernel = 2;
 
 std::vector<std::string> events_starting(const std::string& prefix) {
     std::vector<std::string> found;
@@ -169,7 +166,7 @@ const std::vector<FaultKind>& kernel_fault_kinds() {
 
 TEST_P(FaultSuite, FailingKernelsOfEveryKindGiveThreeAndOneMessage) {
     for (const FaultKind& kind : kernel_fault_kinds())
-        for (const std::size_t after : {std::size_t{0}, later_kernel}) {
+        for (const std::size_t after : {std::size_t{0}, row().later_kernel}) {
             SCOPED_TRACE(std::string(kind.what) + (after == 0 ? " at the first kernel" : " at a later kernel"));
             GuardedArrays arrays(row().arrays, row().width, row().height);
             control::fail_next_kernels(1, control::kernel_fault_kind::throw_error, {kind.kind, "injected fault"}, after);
@@ -185,7 +182,7 @@ TEST_P(FaultSuite, FailingKernelsOfEveryKindGiveThreeAndOneMessage) {
 // A kernel that computes nothing leaves nothing to detect: no error, and no crash whatever the
 // following kernels then read.
 TEST_P(FaultSuite, KernelsThatComputeNothingAreNoErrorAndNoCrash) {
-    for (const std::size_t after : {std::size_t{0}, later_kernel}) {
+    for (const std::size_t after : {std::size_t{0}, row().later_kernel}) {
         SCOPED_TRACE(after == 0 ? "the first kernel" : "a later kernel");
         GuardedArrays arrays(row().arrays, row().width, row().height);
         control::fail_next_kernels(1, control::kernel_fault_kind::skip, {}, after);
@@ -215,7 +212,7 @@ TEST_P(FaultSuite, ThrowingDeviceQueryRefusesTheCallWithOneMessage) {
         control::set_query_fault(device_index(), {c.kind, "injected query fault"});
         const ExportStatus status = call(arrays);
         control::set_query_fault(device_index(), {});
-        if (!row().probes_memory) {
+        if (!row().queries_device) {
             // Nothing it does needs the failing query: the call completes.
             EXPECT_EQ(status, ORVO_STATUS_OK);
             EXPECT_TRUE(events_starting("error ").empty());
@@ -287,15 +284,14 @@ TEST_P(MemoryFaults, FailingDeviceAllocationInsideTheOperationGivesTwo) {
 TEST_P(MemoryFaults, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
     use_small_graphics_device(std::uint64_t{64} << 20);  // below the probe's margin alone
     GuardedArrays arrays(row().arrays, row().width, row().height);
-    const ExportStatus status = call(arrays);
     if (!row().probes_memory) {
-        // Nothing is estimated or probed: the row's small call fits the device and runs.
-        EXPECT_EQ(status, ORVO_STATUS_OK);
+        // Without the probe the call runs in what the device holds, as the row's small grids fit.
+        EXPECT_EQ(call(arrays), ORVO_STATUS_OK);
         EXPECT_TRUE(events_starting("error ").empty());
         expect_clean_end(arrays);
         return;
     }
-    EXPECT_EQ(status, ORVO_STATUS_INSUFFICIENT_MEMORY);
+    EXPECT_EQ(call(arrays), ORVO_STATUS_INSUFFICIENT_MEMORY);
     expect_refused(arrays, {});
 }
 

@@ -1,6 +1,7 @@
 // MeshRasterizer_RenderMesh through the real shared library, as a host calls it.
 #include "float_bits.hpp"
 #include "host_library.hpp"
+#include "mesh_test_host.hpp"
 
 #include "mesh/mesh_records.hpp"
 #include "mesh/triangle_cell.hpp"
@@ -26,26 +27,14 @@ using mesh_rasterizer::Vector;
 using test_host::recorded;
 namespace control = hostsycl::control;
 
-const std::string budget = "67108864";  // 64 MiB
+using mesh_test::budget;
 
 auto render_mesh() {
     static const auto f = test_host::library_export<decltype(&::MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh");
     return f;
 }
 
-struct HostMesh {
-    std::vector<Vector> vertices;
-    std::vector<Triangle> triangles;
-
-    MeshRasterizerMesh record() const {
-        MeshRasterizerMesh m{};
-        m.vertices = vertices.empty() ? nullptr : vertices.data();
-        m.vertex_count = static_cast<std::uint32_t>(vertices.size());
-        m.triangles = triangles.empty() ? nullptr : triangles.data();
-        m.triangle_count = static_cast<std::uint32_t>(triangles.size());
-        return m;
-    }
-};
+using mesh_test::HostMesh;
 
 // A flat square of side 1 at height 0 made of four triangles around its centre: 0 left (x < y
 // and x < 1 − y), 1 top (small y), 2 right, 3 bottom.
@@ -75,14 +64,7 @@ HostMesh rolling_surface(int n) {
     return m;
 }
 
-MeshRasterizerParameters parameters(int width, int height) {
-    MeshRasterizerParameters p{};
-    p.width = width;
-    p.height = height;
-    p.height_scale = 1.0f;
-    p.zoom = 1.0f;
-    return p;
-}
+using mesh_test::parameters;
 
 struct Result {
     ExportStatus status;
@@ -90,20 +72,8 @@ struct Result {
     MeshRasterizerParameters record;
 };
 
-class MeshExport : public testing::Test {
+class MeshExport : public mesh_test::QueueTest {
 protected:
-    void SetUp() override {
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue")("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-    }
-    void TearDown() override {
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue")(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-
     // Runs the export over copies of the grids (`with_ids` false: a null second output).
     Result run(const HostMesh& mesh, const MeshRasterizerParameters& p, float height_fill = 0.0f, float id_fill = -1.0f,
                bool with_ids = true) {
@@ -119,8 +89,6 @@ protected:
                                  &r.record, &callbacks);
         return r;
     }
-
-    QueueHandle queue = nullptr;
 };
 
 // Which fan triangle covers the centre of cell (x, y) of a fan fitted to the whole n × n grid,

@@ -13,6 +13,7 @@ const fault_suite::Row row{{
     .cancelling = fault_suite::Cancelling::never_asks,
     .announces_memory = false,
     .probes_memory = false,
+    .queries_device = false,
     .call =
         [](QueueHandle queue, float* const* a, const HostCallbacks* callbacks) {
             static const auto fn = fault_suite::library_export<decltype(&::DebrisSimulation)>("DebrisSimulation");
