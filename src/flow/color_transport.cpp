@@ -29,7 +29,7 @@ ColorTransport::ColorTransport(sycl::queue* q, const Parameters* p, float* heigh
 
 void ColorTransport::process() {
     pit_filling::copy_grid(queue, heights, filled);
-    fill_pits();
+    if (!fill_pits()) return;  // the host stopped the filling
     std::optional<flow_common::SeedSet> seeds =
         flow_common::prepare_seeds(seed_mask, params.width, params.height, params.seed);
     if (!seeds) return;
@@ -50,6 +50,8 @@ void ColorTransport::process() {
     });
 }
 
-void ColorTransport::fill_pits() { pit_filling::fill_pits<LaplacianLevel>(queue, filled, params); }
+bool ColorTransport::fill_pits() {
+    return pit_filling::fill_pits<LaplacianLevel>(queue, filled, params, [this] { return progress.poll(); });
+}
 
 }  // namespace color_transport

@@ -27,8 +27,9 @@ public:
     // blending the colours the paths bring into the cells they visit after each batch.
     void process();
 
-    // Fills the pits of `filled` in place.
-    void fill_pits();
+    // Fills the pits of `filled` in place; false when the host asked to stop between its passes
+    // (`cancelled` is then set).
+    bool fill_pits();
 
     // Traces `count` seeds from `first` on, each path at most about `steps` moves long, adding
     // the colours it carries into the sums and its visits; the colour is picked up again at

@@ -29,20 +29,50 @@ struct FlowGrids {
 
 }  // namespace
 
-void Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
+bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
                 sycl::buffer<float, 2>& heights_, sycl::buffer<float, 2>& visits_,
                 sycl::buffer<sycl::float2, 1>& directions) {
     const sycl::range<2> grid = heights_.get_range();
     const FlowCall call = flow_call(static_cast<std::int64_t>(grid[0]), static_cast<std::int64_t>(grid[1]), steps,
                                     params.seed);
-    queue.submit([&](sycl::handler& cgh) {
-        sycl::accessor seed_points(seeds, cgh, sycl::read_only);
-        const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh), direction_list(directions, cgh)};
-        cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
-            const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            trace_path(call, grids, index, seed_points[index]);
+    if (move_budget(steps) <= moves_per_kernel) {
+        queue.submit([&](sycl::handler& cgh) {
+            sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+            const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
+                                  direction_list(directions, cgh)};
+            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                trace_path(call, grids, index, seed_points[index]);
+            });
         });
-    });
+        return true;
+    }
+    if (count == 0) return true;
+    // Long paths: their states carried from kernel to kernel, and the count still live.
+    sycl::buffer<PathState, 1> states{sycl::range<1>(count)};
+    sycl::buffer<std::uint32_t, 1> live{sycl::range<1>(1)};
+    for (bool starting = true;; starting = false) {
+        sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::write>(live, sycl::no_init)[0] = 0u;
+        queue.submit([&](sycl::handler& cgh) {
+            sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+            sycl::accessor path_states(states, cgh, sycl::read_write);
+            sycl::accessor live_count(live, cgh, sycl::read_write);
+            const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
+                                  direction_list(directions, cgh)};
+            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                PathState s = starting ? start_path(call, grids, index, seed_points[index]) : path_states[item[0]];
+                if (s.live != 0u && advance_path(call, grids, s, moves_per_kernel)) {
+                    sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device,
+                                     sycl::access::address_space::global_space>(live_count[0])
+                        .fetch_add(1u);
+                }
+                path_states[item[0]] = s;
+            });
+        });
+        if (sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::read>(live)[0] == 0u) return true;
+        if (progress.poll()) return false;
+    }
 }
 
 void Flow::clear_maps() {
