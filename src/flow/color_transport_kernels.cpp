@@ -1,5 +1,6 @@
 // The kernels of colour transport: the two path tracers, and the clear and blend of the
 // per-batch sums.
+#include "flow/bounded_paths.hpp"
 #include "flow/color_blend.hpp"
 #include "flow/color_path.hpp"
 #include "flow/color_transport.hpp"
@@ -64,29 +65,22 @@ bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
         });
         return true;
     }
-    if (count == 0) return true;
-    // Long paths: their states carried from kernel to kernel, and the count still live.
-    sycl::buffer<PathState, 1> states{sycl::range<1>(count)};
-    sycl::buffer<std::uint32_t, 1> live{sycl::range<1>(1)};
-    for (bool starting = true;; starting = false) {
-        sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::write>(live, sycl::no_init)[0] = 0u;
-        submit(
-            [call, starting](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t i, const auto& accessors) {
-                const auto& path_states = std::get<0>(accessors);
-                const auto& live_count = std::get<1>(accessors);
-                PathState s = starting ? start_path<Picking>(call, grids, index, p) : path_states[i];
-                if (s.live != 0u &&
-                    advance_path<Picking>(call, grids, s, index, ColorTransport::moves_per_kernel)) {
-                    sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                                     sycl::access::address_space::global_space>(live_count[0])
-                        .fetch_add(1u);
-                }
-                path_states[i] = s;
-            },
-            states, live);
-        if (sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::read>(live)[0] == 0u) return true;
-        if (object.progress.poll()) return false;
-    }
+    // Long paths: over kernels of at most moves_per_kernel moves each.
+    return flow_common::run_bounded_kernels<PathState>(
+        object, count,
+        [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+            submit(
+                [call, starting](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t i,
+                                 const auto& accessors) {
+                    flow_common::path_step(
+                        starting, i, std::get<0>(accessors), std::get<1>(accessors),
+                        [&] { return start_path<Picking>(call, grids, index, p); },
+                        [&](PathState& s) {
+                            return advance_path<Picking>(call, grids, s, index, ColorTransport::moves_per_kernel);
+                        });
+                },
+                states, live);
+        });
 }
 
 }  // namespace

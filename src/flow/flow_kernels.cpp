@@ -1,4 +1,5 @@
 // The kernels of flow tracing: the path tracer, and the clear and accumulation of the maps.
+#include "flow/bounded_paths.hpp"
 #include "flow/flow.hpp"
 #include "flow/flow_cell.hpp"
 #include "flow/flow_path.hpp"
@@ -47,32 +48,24 @@ bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::
         });
         return true;
     }
-    if (count == 0) return true;
-    // Long paths: their states carried from kernel to kernel, and the count still live.
-    sycl::buffer<PathState, 1> states{sycl::range<1>(count)};
-    sycl::buffer<std::uint32_t, 1> live{sycl::range<1>(1)};
-    for (bool starting = true;; starting = false) {
-        sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::write>(live, sycl::no_init)[0] = 0u;
-        queue.submit([&](sycl::handler& cgh) {
-            sycl::accessor seed_points(seeds, cgh, sycl::read_only);
-            sycl::accessor path_states(states, cgh, sycl::read_write);
-            sycl::accessor live_count(live, cgh, sycl::read_write);
-            const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
-                                  direction_list(directions, cgh)};
-            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
-                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-                PathState s = starting ? start_path(call, grids, index, seed_points[index]) : path_states[item[0]];
-                if (s.live != 0u && advance_path(call, grids, s, moves_per_kernel)) {
-                    sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device,
-                                     sycl::access::address_space::global_space>(live_count[0])
-                        .fetch_add(1u);
-                }
-                path_states[item[0]] = s;
+    // Long paths: over kernels of at most moves_per_kernel moves each.
+    return flow_common::run_bounded_kernels<PathState>(
+        *this, count, [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+            queue.submit([&](sycl::handler& cgh) {
+                sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+                sycl::accessor path_states(states, cgh, sycl::read_write);
+                sycl::accessor live_count(live, cgh, sycl::read_write);
+                const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
+                                      direction_list(directions, cgh)};
+                cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                    const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                    flow_common::path_step(
+                        starting, item[0], path_states, live_count,
+                        [&] { return start_path(call, grids, index, seed_points[index]); },
+                        [&](PathState& s) { return advance_path(call, grids, s, moves_per_kernel); });
+                });
             });
         });
-        if (sycl::host_accessor<std::uint32_t, 1, sycl::access_mode::read>(live)[0] == 0u) return true;
-        if (progress.poll()) return false;
-    }
 }
 
 void Flow::clear_maps() {
