@@ -2,7 +2,9 @@
 // from the call to its return when the host answers cancel_requested with true from its first
 // question on. A tool, not a test (it times): run
 //     build/tests/faults/cancel_latency
-// on the host processor; each line gives the export, the record and the seconds to return.
+// on the host processor; each line gives the export, the record and the seconds to return. The
+// records of the least work (one iteration, one time step, a trace length of 0.5) show what the
+// setup before the first question costs.
 #include "host_library.hpp"
 
 #include <orvo.h>
@@ -126,7 +128,8 @@ Record colour(int side, float trace_length) {
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const std::vector<Record> records{
-        erosion(16, 12, 2.0e9f),     erosion(1024, 1024, 2.0e9f), dunes(32, 781250.0f), dunes(1024, 781250.0f),
+        erosion(16, 12, 2.0e9f),     erosion(1024, 1024, 1.0f),   erosion(1024, 1024, 2.0e9f),
+        dunes(32, 781250.0f),        dunes(1024, 0.5f / 2560.0f), dunes(1024, 781250.0f),
         thermal(1024, 781250.0f),    flow(1024, 0.5f),            flow(16, 1.0e5f),            flow(1024, 1.0e5f),   flow(1024, 2.0e6f),
         colour(16, 1.0e5f),          colour(16, 3.0e7f),          colour(1024, 1.0e5f), colour(1024, 2.0e6f),
     };
