@@ -121,6 +121,11 @@ struct PathGrids {
     }
 };
 
+// Multipliers of a colour path's turn: the table term and the previous direction, against 1 for
+// downhill (a flow path keeps more of its heading: flow::momentum).
+inline constexpr float turn_weight = 0.7f;
+inline constexpr float momentum = 0.9f;
+
 // `grids` (a PathGrids, or any object with the same members) gives the heights for measure
 // through `grids.heights()`, colour(channel, r, c), length(r, c), add(r, c, carried) (the three
 // sums and one visit, atomically where paths run in parallel) and `direction(j)`, the shuffled
@@ -176,8 +181,8 @@ void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::f
             } else {
                 turn = grids.direction((index + static_cast<std::uint32_t>(moves) + 1u) & 31u);
             }
-            const sycl::float2 sum((0.7f * turn.x() + 0.9f * dir.x()) - g.x() / len,
-                                   (0.7f * turn.y() + 0.9f * dir.y()) - g.y() / len);
+            const sycl::float2 sum((turn_weight * turn.x() + momentum * dir.x()) - g.x() / len,
+                                   (turn_weight * turn.y() + momentum * dir.y()) - g.y() / len);
             const float sum_length = length_of(sum);
             dir = sycl::float2(sum.x() / sum_length, sum.y() / sum_length);
         }
