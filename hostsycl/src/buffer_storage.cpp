@@ -6,6 +6,7 @@
 #include <sycl/exception.hpp>
 
 #include "memory.hpp"
+#include "runtime_state.hpp"
 
 namespace sycl::detail {
 
@@ -28,6 +29,13 @@ buffer_storage::buffer_storage(std::size_t bytes, std::size_t align, const void*
 
 buffer_storage::buffer_storage(void* host, std::size_t bytes, std::uint64_t property_bits)
     : data_(host), bytes_(bytes), owns_(false), property_bits_(property_bits) {}
+
+void buffer_storage::use_on_device(const device_impl& d) {
+  if (d.config.host_processor || allocated_on_.load(std::memory_order_acquire) == &d) return;
+  if (take_device_allocation_fault())
+    throw exception(make_error_code(errc::memory_allocation), "Failed to allocate buffer storage on the device");
+  allocated_on_.store(&d, std::memory_order_release);
+}
 
 buffer_storage::~buffer_storage() {
   if (write_back_ && final_data_ && data_ && final_data_ != data_) std::memcpy(final_data_, data_, bytes_);

@@ -50,10 +50,11 @@ void set_get_devices_fault(fault f, std::size_t times) {
   s.get_devices_fault = std::move(f);
 }
 
-void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f) {
+void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f, std::size_t after) {
   runtime_state& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.kernel_fault_kind = kind;
+  s.kernel_faults_after = after;
   s.kernel_fault = std::move(f);
   s.kernel_faults_left = kind == kernel_fault_kind::none ? 0 : n;
 }

@@ -92,6 +92,7 @@ aspect parse_aspect(const std::string& v) {
 fault_kind parse_fault_kind(const std::string& v) {
   if (v == "sycl") return fault_kind::sycl_error;
   if (v == "std") return fault_kind::std_error;
+  if (v == "other") return fault_kind::other;
   if (v == "none") return fault_kind::none;
   bad("unknown fault kind: " + v);
 }
@@ -135,6 +136,7 @@ void apply_fault_key(runtime_state& s, const std::string& key, const std::string
     else bad("unknown kernel action: " + v);
   } else if (key == "kernel_error") s.kernel_fault.kind = parse_fault_kind(v);
   else if (key == "kernel_text") s.kernel_fault.text = v;
+  else if (key == "kernel_after") s.kernel_faults_after = parse_size(v);
   else if (key == "kernel_code") s.kernel_fault.code = static_cast<errc>(parse_size(v));
   else if (key == "get_devices") {
     s.get_devices_fault.kind = parse_fault_kind(v);

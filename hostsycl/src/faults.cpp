@@ -14,6 +14,10 @@ kernel_fault_action take_kernel_fault() noexcept {
   if (s.kernel_faults_left.load(std::memory_order_relaxed) == 0) return kernel_fault_action::run;
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.kernel_faults_left == 0) return kernel_fault_action::run;
+  if (s.kernel_faults_after > 0) {
+    --s.kernel_faults_after;
+    return kernel_fault_action::run;
+  }
   --s.kernel_faults_left;
   return s.kernel_fault_kind == hostsycl::control::kernel_fault_kind::skip ? kernel_fault_action::skip
                                                                           : kernel_fault_action::fail;

@@ -84,6 +84,7 @@ void clear_faults(runtime_state& s) {
   s.get_devices_fault = {};
   s.get_devices_fault_left = 0;
   s.kernel_faults_left = 0;
+  s.kernel_faults_after = 0;
   s.kernel_fault_kind = hostsycl::control::kernel_fault_kind::none;
   s.kernel_fault = {};
   s.device_alloc_countdown = 0;
@@ -96,6 +97,8 @@ std::exception_ptr make_fault_exception(const fault& f) {
       return std::make_exception_ptr(exception(make_error_code(f.code), f.text));
     case fault_kind::std_error:
       return std::make_exception_ptr(std::runtime_error(f.text));
+    case fault_kind::other:
+      return std::make_exception_ptr(other_error{f.text});
     case fault_kind::none:
       break;
   }

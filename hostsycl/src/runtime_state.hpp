@@ -23,6 +23,7 @@ struct runtime_state {
   std::atomic<bool> any_query_fault{false};
 
   std::atomic<std::size_t> kernel_faults_left{0};
+  std::size_t kernel_faults_after = 0;  // kernels that still run before the failing ones
   hostsycl::control::kernel_fault_kind kernel_fault_kind = hostsycl::control::kernel_fault_kind::none;
   fault kernel_fault;
 
@@ -44,6 +45,10 @@ device_config default_cuda_config();
 // Parses the HOSTSYCL_DEVICES text; throws std::invalid_argument on a malformed text. Global
 // fault entries are applied to s (caller holds the mutex).
 std::vector<device_config> parse_devices_text(const std::string& text, runtime_state& s);
+
+// Counts one device allocation against an injected device-allocation failure; true when this
+// allocation is the one to fail.
+bool take_device_allocation_fault();
 
 // The exception a fault describes.
 std::exception_ptr make_fault_exception(const fault& f);

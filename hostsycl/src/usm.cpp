@@ -61,6 +61,8 @@ bool reserve(device_impl& d, std::size_t bytes) {
 
 }  // namespace
 
+bool take_device_allocation_fault() { return injected_failure(state().device_alloc_countdown); }
+
 void* usm_allocate(std::size_t alignment, std::size_t bytes, const device* dev, const context& ctx,
                    usm::alloc kind) {
   if (alignment != 0 && (alignment & (alignment - 1)) != 0) return nullptr;
@@ -75,7 +77,7 @@ void* usm_allocate(std::size_t alignment, std::size_t bytes, const device* dev, 
 
   runtime_state& s = state();
   if (kind == usm::alloc::host ? injected_failure(s.host_alloc_countdown)
-                               : kind == usm::alloc::device && injected_failure(s.device_alloc_countdown))
+                               : kind == usm::alloc::device && take_device_allocation_fault())
     return nullptr;
 
   device_impl& impl = owner.detail_impl();

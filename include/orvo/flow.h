@@ -24,7 +24,8 @@ ORVO_STATIC_ASSERT(offsetof(FlowParameters, seed) == 16, "seed at 16");
  * seed_mask is an optional per-cell seeding probability (null: every cell seeds).
  * Returns 0 done, 1 cancelled by the host, 2 not enough device memory, 3 failure (also, with
  * no callback called, for a null queue, heights, flow_map or parameters, a width or height of
- * zero or less, or a grid of 2^31 cells or more). */
+ * zero or less, a grid of 2^31 cells or more, or a trace_length that is not finite or whose
+ * step count width x trace_length + 2 reaches 2^31). */
 ORVO_API ExportStatus FlowSimulation(QueueHandle queue, float* heights, float* flow_map, float* seed_mask,
                                      const FlowParameters* parameters, const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 

@@ -28,7 +28,7 @@ private:
     // `steps` time steps on `level`, then the output map unless the host cancelled.
     void simulation(int steps, LaplacianLevel& level);
 
-    sycl::queue queue;
+    sycl::queue& queue;  // the export's queue (no copy)
     std::int64_t rows;
     std::int64_t cols;
     LaplacianLevel root;

@@ -31,7 +31,7 @@ ParallelErosion::ParallelErosion(sycl::queue* q, const Parameters* p, float* hei
                  LaplacianLevel::grid(layer != nullptr ? grid_size : sycl::range<2>(1, 1)), queue_copy),
       directions(create_random_directions(32, static_cast<int>(p->seed), queue_copy)) {}
 
-sycl::buffer<sycl::float2, 1> ParallelErosion::create_random_directions(unsigned count, int seed, sycl::queue q) {
+sycl::buffer<sycl::float2, 1> ParallelErosion::create_random_directions(unsigned count, int seed, sycl::queue& q) {
     std::vector<sycl::float2> list = random_helpers::computed_directions(count);
     random_helpers::shuffle_seeded(list, static_cast<std::uint32_t>(seed));
     sycl::buffer<sycl::float2, 1> result{sycl::range<1>(count)};

@@ -34,7 +34,7 @@ public:
 
     // `count` unit directions (cos θ, sin θ), θ = (1 / count) x (i x 2π) in single precision,
     // shuffled with the seed (taken as unsigned, 0 included) and uploaded to a new buffer.
-    static sycl::buffer<sycl::float2, 1> create_random_directions(unsigned count, int seed, sycl::queue q);
+    static sycl::buffer<sycl::float2, 1> create_random_directions(unsigned count, int seed, sycl::queue& q);
 
     // One flow step of the listed particles (the first `count` slots of `indices`): each walks,
     // counts its trail points into `flow_map` and, when it goes on, appends its slot to

@@ -15,7 +15,7 @@ ColorTransport::ColorTransport(sycl::queue* q, const Parameters* p, float* heigh
       queue(*q),
       range(flow_common::record_range(p->height, p->width)),
       params(*p),
-      heights(create_buffer(heights_, range, queue, true)),
+      heights(create_buffer(heights_, range, queue, false)),
       filled(range),
       color0(create_buffer(color0_, range, queue, true)),
       color1(create_buffer(color1_, range, queue, true)),
@@ -24,8 +24,8 @@ ColorTransport::ColorTransport(sycl::queue* q, const Parameters* p, float* heigh
       sum1(range),
       sum2(range),
       visits(range),
-      seed_mask(create_buffer(seed_mask_, range, queue, true)),
-      length_mask(create_buffer(length_mask_, range, queue, true)) {}
+      seed_mask(create_buffer(seed_mask_, range, queue, false)),
+      length_mask(create_buffer(length_mask_, range, queue, false)) {}
 
 void ColorTransport::process() {
     std::optional<flow_common::SeedSet> seeds = flow_common::fill_and_seed(*this);

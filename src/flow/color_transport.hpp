@@ -54,7 +54,7 @@ public:
     // Blends the visited cells, raises `filled` by their visits, and clears sums and visits.
     void blend_batch(const BlendStep& step);
 
-    sycl::queue queue;
+    sycl::queue& queue;  // the export's queue (no copy)
     sycl::range<2> range;
     Parameters params;
     // Destroyed in reverse order; the host-backed ones write their content back.

@@ -2,15 +2,12 @@
 #include "flow/color_transport.hpp"
 #include "flow/host_grids.hpp"
 #include "flow/seed_batches.hpp"
-#include "runtime/checked_int.hpp"
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
 #include "runtime/host_record.hpp"
 #include "runtime/queue_handle.hpp"
 
 #include <orvo/color_transport.h>
-
-#include <cmath>
 
 namespace {
 thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
@@ -26,12 +23,7 @@ ORVO_API ExportStatus ColorTransportSimulation(QueueHandle queue, float* heights
         parameters == nullptr)
         return ORVO_STATUS_FAILURE;
     const color_transport::Parameters p = read_host_record(parameters);
-    // A path length that is not finite or whose step count leaves 32 bits would let a path wander
-    // for hours before the host is first asked whether to stop.
-    if (p.width > 0) {
-        const float steps = flow_common::full_steps(p.width, p.trace_length);
-        if (!std::isfinite(p.trace_length) || (steps > 0.0f && !fitting_count<int>(steps))) return ORVO_STATUS_FAILURE;
-    }
+    if (p.width > 0 && !flow_common::trace_length_bounded(p.width, p.trace_length)) return ORVO_STATUS_FAILURE;
     const Estimate estimate = flow_common::grid_estimate_below_2_31_cells(p.width, p.height, 64);
 
     return run_guarded(queue, estimate, callbacks, file_callbacks, [&]() -> bool {

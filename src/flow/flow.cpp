@@ -15,11 +15,11 @@ Flow::Flow(sycl::queue* q, const Parameters* p, float* heights_, float* flow_map
       queue(*q),
       range(flow_common::record_range(p->height, p->width)),
       params(*p),
-      heights(create_buffer(heights_, range, queue, true)),
+      heights(create_buffer(heights_, range, queue, false)),
       filled(range),
       flow_map(create_buffer(flow_map_, range, queue, true)),
       visits(range),
-      seed_mask(create_buffer(seed_mask_, range, queue, true)) {}
+      seed_mask(create_buffer(seed_mask_, range, queue, false)) {}
 
 void Flow::process() {
     std::optional<flow_common::SeedSet> seeds = flow_common::fill_and_seed(*this);

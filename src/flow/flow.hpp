@@ -42,7 +42,7 @@ public:
     // Folds the visits into the flow map, raises `filled` by them, and clears them.
     void accumulate(const BatchStep& step);
 
-    sycl::queue queue;
+    sycl::queue& queue;  // the export's queue (no copy)
     sycl::range<2> range;
     Parameters params;
     // Destroyed in reverse order; the host-backed ones write their content back.

@@ -1,6 +1,7 @@
 // The host's flow tracing operation.
 #include "flow/flow.hpp"
 #include "flow/host_grids.hpp"
+#include "flow/seed_batches.hpp"
 #include "runtime/export_frame.hpp"
 #include "runtime/file_callbacks.hpp"
 #include "runtime/host_record.hpp"
@@ -19,6 +20,7 @@ ORVO_API ExportStatus FlowSimulation(QueueHandle queue, float* heights, float* f
     if (queue == nullptr || heights == nullptr || flow_map == nullptr || parameters == nullptr)
         return ORVO_STATUS_FAILURE;
     const flow::Parameters p = read_host_record(parameters);
+    if (p.width > 0 && !flow_common::trace_length_bounded(p.width, p.trace_length)) return ORVO_STATUS_FAILURE;
     const Estimate estimate = flow_common::grid_estimate_below_2_31_cells(p.width, p.height, 28);
 
     return run_guarded(queue, estimate, callbacks, file_callbacks, [&]() -> bool {

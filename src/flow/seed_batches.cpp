@@ -1,6 +1,7 @@
 #include "flow/seed_batches.hpp"
 
 #include "random/random.hpp"
+#include "runtime/checked_int.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,12 @@ std::vector<Batch> plan_batches(std::int32_t seeds) {
 
 float full_steps(std::int32_t width, float trace_length) {
     return std::fma(static_cast<float>(width), trace_length, 2.0f);
+}
+
+bool trace_length_bounded(std::int32_t width, float trace_length) {
+    if (!std::isfinite(trace_length)) return false;
+    const float steps = full_steps(width, trace_length);
+    return !(steps > 0.0f) || fitting_count<std::int32_t>(steps).has_value();
 }
 
 float short_steps(float s) { return std::fmin(s, 16.0f); }

@@ -45,6 +45,11 @@ std::vector<Batch> plan_batches(std::int32_t seeds);
 // The full step value (float)width x trace_length + 2, with the multiply-add fused.
 float full_steps(std::int32_t width, float trace_length);
 
+// Whether a trace length gives paths a bounded length: finite, and its full step value on a
+// grid of `width` columns (above zero) below 2^31 when positive. A path of a length that is not
+// would wander for hours before the host is first asked whether to stop.
+bool trace_length_bounded(std::int32_t width, float trace_length);
+
 // The short step value min(s, 16); 16 when s is NaN.
 float short_steps(float s);
 

@@ -55,7 +55,10 @@ ORVO_API ExportStatus Shade(QueueHandle queue, float* heights, float* diffuse, f
     if (!tracers_fit(lighting::Stages::of(p), p)) return ORVO_STATUS_FAILURE;
 
     // No stage asks the host whether to stop: the call is never cancelled.
-    return run_guarded(queue, grid_estimate(p.width, p.height, 72), callbacks, file_callbacks, [&] {
+    // The ambient set grows fourfold per subdivision, beyond any per-cell count: its memory is
+    // part of the estimate, so that the probe and the host budget see it.
+    const Estimate estimate = grid_estimate(p.width, p.height, 72).plus(lighting::ambient_set_bytes(p));
+    return run_guarded(queue, estimate, callbacks, file_callbacks, [&] {
         lighting::LightingSYCL lighting(queue_from_handle(queue), heights, diffuse, sun_visibility, ambient_occlusion,
                                         color_r, color_g, color_b, multiplier_r, multiplier_g, multiplier_b, p,
                                         callbacks, file_callbacks);

@@ -43,7 +43,8 @@ void clear_sums(sycl::buffer<std::int64_t, 2>& sums, sycl::queue& q);
 class LightingSYCL : public SimulationBase {
 public:
     // Wraps the ten host arrays (width x height floats each; a null array becomes a one-cell
-    // marker) with write-back, and makes the internal grids and ray buffers. The caller has
+    // marker), with write-back for the arrays the enabled stages write and none for the rest
+    // (read-only inputs, arrays no stage writes), and makes the internal grids and ray buffers. The caller has
     // checked the record: sizes above zero, every array its stages use given, and an ambient
     // subdivision count the direction buffers can hold. `file_copy` is the callbacks copy of
     // the export's source file.

@@ -38,4 +38,15 @@ struct AmbientSet {
 };
 AmbientSet ambient_directions(int subdivisions, std::span<Direction> directions, std::span<Offset> offsets);
 
+// Memory the ambient set takes beyond the per-cell grids, in bytes: its two direction buffers
+// and, while it is made, the icosphere's vertex, edge and face lists (about 121 bytes per final
+// vertex in the last subdivision pass; 128 are counted). It grows fourfold per subdivision, so
+// it belongs in the call's memory estimate. 0 when no ambient set is made.
+inline constexpr std::uint64_t icosphere_bytes_per_vertex = 128;
+inline std::uint64_t ambient_set_bytes(const Parameters& p) noexcept {
+    if (!Stages::of(p).ambient_set) return 0;  // a one-entry marker, within the per-cell bytes
+    const std::uint64_t entries = ambient_direction_capacity(p).value_or(0);
+    return entries * (sizeof(Direction) + sizeof(Offset) + icosphere_bytes_per_vertex);
+}
+
 }  // namespace lighting

@@ -48,7 +48,7 @@ std::span<T> written(sycl::host_accessor<T, 1, sycl::access_mode::write>& a, std
 
 void sun_light_integral(sycl::queue& q, float* heights, float* exposure, const Parameters& p) {
     const sycl::range<2> range(static_cast<std::size_t>(p.height), static_cast<std::size_t>(p.width));
-    sycl::buffer<float, 2> height_grid = create_buffer(heights, range, q, true);
+    sycl::buffer<float, 2> height_grid = create_buffer(heights, range, q, false);
     sycl::buffer<float, 2> exposure_grid = create_buffer(exposure, range, q, true);
 
     const SunDays days = *sun_days(p.first_day, p.last_day);

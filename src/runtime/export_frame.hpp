@@ -31,6 +31,16 @@ struct Estimate {
         return e;
     }
     bool ok() const noexcept { return refusal == ORVO_STATUS_OK; }
+    // This estimate and `extra` bytes more (a stage's memory beyond the per-cell grids); a sum
+    // that leaves 63 bits is refused with 2. A refused estimate stays as it is.
+    Estimate plus(std::uint64_t extra) const noexcept {
+        if (!ok()) return *this;
+        std::int64_t sum = 0;
+        if (extra > static_cast<std::uint64_t>(INT64_MAX) ||
+            __builtin_add_overflow(bytes, static_cast<std::int64_t>(extra), &sum))
+            return refused(ORVO_STATUS_INSUFFICIENT_MEMORY);
+        return Estimate(sum);
+    }
 };
 
 // a × b in signed 64 bits; empty when the product does not fit.

@@ -2,6 +2,8 @@
 
 #include "runtime/device_callbacks.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <string>
 
@@ -39,17 +41,40 @@ bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate) {
     return sufficient;
 }
 
-void async_handler(sycl::exception_list errors) {
+namespace {
+
+// The message of one asynchronous error, by its kind: the texts the export frame's catch
+// clauses give the same kinds.
+std::string async_error_text() {
+    try {
+        throw;
+    } catch (const sycl::exception& e) {
+        return std::string("Caught asynchronous SYCL exception: ") + e.what();
+    } catch (const std::exception& e) {
+        return fmt::format("Error: {}", e.what());
+    } catch (...) {
+        return "Unknown exception occurred.";
+    }
+}
+
+}  // namespace
+
+void async_handler(sycl::exception_list errors) noexcept {
     if (memory_probe_active) {
         memory_probe_active = false;
         return;
     }
     for (const std::exception_ptr& error : errors) {
+        // The flag first: an error whose message cannot be made or sent still fails the call.
+        async_error_seen = true;
         try {
-            std::rethrow_exception(error);
-        } catch (const sycl::exception& e) {
-            report_device_error(std::string("Caught asynchronous SYCL exception: ") + e.what());
-            async_error_seen = true;
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                report_device_error(async_error_text());
+            }
+        } catch (...) {
+            // No memory for the text, or a host function that threw: the flag stands.
         }
     }
 }

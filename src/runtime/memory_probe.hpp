@@ -28,8 +28,9 @@ inline constexpr std::uint64_t memory_probe_margin = 0x10000000;  // 256 MiB
 bool is_memory_sufficient(sycl::queue& queue, std::uint64_t estimate);
 
 // The asynchronous handler installed on every queue the library makes. While a probe is
-// active it drops the batch and lowers the flag; otherwise every SYCL error becomes one
-// "Caught asynchronous SYCL exception: ..." message through the device layer's error slot
-// and sets async_error_seen. An error of any other kind leaves the handler as an exception
-// of the raise that called it.
-void async_handler(sycl::exception_list errors);
+// active it drops the batch and lowers the flag; otherwise every error of the batch, of any
+// kind, sets async_error_seen and becomes one message through the device layer's error slot:
+// "Caught asynchronous SYCL exception: ..." for a SYCL error, "Error: ..." for another standard
+// exception, "Unknown exception occurred." for anything else. Never throws, so no raise (a
+// wait, a queue copy's destruction) can lose an error on its way out.
+void async_handler(sycl::exception_list errors) noexcept;

@@ -1,5 +1,5 @@
 // The head every simulation object begins with: the host's callbacks, progress reporting
-// with cancellation, the object's queue copy and the export's queue.
+// with cancellation and the export's queue.
 #pragma once
 
 #include <orvo/common.h>
@@ -34,11 +34,11 @@ private:
 
 class SimulationBase {
 public:
-    // Copies the caller's record (a null record or slot does nothing), copies the queue,
-    // reports progress 0 and stores the record in the source file's copy `file_copy`.
+    // Copies the caller's record (a null record or slot does nothing), refers to the export's
+    // queue, reports progress 0 and stores the record in the source file's copy `file_copy`.
     SimulationBase(QueueHandle queue, const HostCallbacks* caller, HostCallbacks& file_copy);
 
-    // Releases the pinned pools of the export's queue, then the queue copy. Never throws.
+    // Releases the pinned pools of the export's queue. Never throws.
     ~SimulationBase();
 
     // The tracker refers back to its head, so the head stays where it was built.
@@ -47,7 +47,9 @@ public:
 
     HostCallbacks callbacks;
     ProgressTracker progress;
-    sycl::queue queue_copy;
+    // The export's queue itself, not a copy: no queue handle ends (and raises what is pending)
+    // before the export frame's own raise.
+    sycl::queue& queue_copy;
     QueueHandle queue_ptr = nullptr;
     bool cancelled = false;
 };

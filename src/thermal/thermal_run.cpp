@@ -24,8 +24,8 @@ LaplacianLevel base_level(sycl::queue& q, sycl::range<2> range, float* heights, 
     sycl::buffer<float, 2> heights_buffer = create_buffer(heights, range, q, true);
     sycl::buffer<float, 2> loose_buffer = create_buffer(loose, range, q, true);
     sycl::buffer<float, 2> weathered_buffer = create_buffer(weathered, range, q, true);
-    sycl::buffer<float, 2> weathering_mask_buffer = create_buffer(weathering_mask, range, q, true);
-    sycl::buffer<float, 2> loss_mask_buffer = create_buffer(loss_mask, range, q, true);
+    sycl::buffer<float, 2> weathering_mask_buffer = create_buffer(weathering_mask, range, q, false);
+    sycl::buffer<float, 2> loss_mask_buffer = create_buffer(loss_mask, range, q, false);
     return LaplacianLevel(std::move(heights_buffer), std::move(loose_buffer), std::move(weathered_buffer),
                           std::move(weathering_mask_buffer), std::move(loss_mask_buffer), q);
 }

@@ -103,9 +103,11 @@ inline bool requests_bounded(const Parameters& p) {
     for (const LevelPlan& level : plan_pyramid(schedule, p.height, p.width)) {
         const std::optional<int> count = fitting_count(schedule.iterations(level.index));
         if (!count) return false;
+        // A negative count (a negative amount) runs no iteration: it adds no work to check.
+        const std::int64_t runs = *count < 0 ? 0 : *count;
         std::int64_t cells = 0, work = 0;
         if (__builtin_mul_overflow(level.rows, level.columns, &cells) ||
-            __builtin_mul_overflow(cells, std::int64_t{*count}, &work)) {
+            __builtin_mul_overflow(cells, runs, &work)) {
             return false;
         }
     }

@@ -33,7 +33,7 @@ private:
     // the last one. Copies the current state into them and restores the handles.
     void settle_into_host_grids();
 
-    sycl::queue queue;
+    sycl::queue& queue;  // the export's queue (no copy)
     sycl::range<2> range;
     LaplacianLevel base;
     Parameters parameters;

@@ -1,6 +1,5 @@
 // DuneSimulation through the real shared library, as a host calls it.
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 #include "queue_test.hpp"
 
 #include "dunes/dune_reference.hpp"
@@ -285,11 +284,6 @@ TEST_F(DuneExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
 TEST_F(DuneExport, FailingKernels) {
     const Terrain t(64);
     const DuneParameters p = parameters(64, 3);
-    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
-        std::vector<float> h = t.ground, s = t.sand, o(t.cells());
-        return library().call(q, h.data(), s.data(), o.data(), &p, callbacks);
-    });
-
     recorded().clear();
     control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
                                {control::fault_kind::sycl_error, "injected kernel fault"});

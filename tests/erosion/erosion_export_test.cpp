@@ -1,6 +1,5 @@
 // ParallelErosionSimulation through the real shared library, as a host calls it.
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 #include "queue_test.hpp"
 
 #include <hostsycl/control.hpp>
@@ -226,14 +225,10 @@ TEST_F(ErosionExport, SameBitsOnOneAndEightThreads) {
     EXPECT_EQ(one.erosion, eight.erosion);
 }
 
-// A throwing kernel is reported through the error callback and gives 3; a kernel that computes
-// nothing (the first, or a later one such as a rebuild) does not crash the run.
-TEST_F(ErosionExport, FailingKernels) {
+// Runs of many kernels that compute nothing (from the first on, or into the rebuilds) do not
+// crash the run. Single failing or skipped kernels are the fault suite's.
+TEST_F(ErosionExport, SkippedKernelRunsAreHarmless) {
     const ParallelErosionParameters p = parameters(64, 64, 32.0f, 2.0f);
-    test_host::expect_kernel_faults_handled([&](QueueHandle q, const HostCallbacks* callbacks) {
-        std::vector<float> h = terrain(64, 64), f(h.size()), d(h.size()), e(h.size());
-        return library().call(q, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, callbacks);
-    });
     for (int skipped : {5, 20}) {
         control::fail_next_kernels(skipped, control::kernel_fault_kind::skip);
         EXPECT_EQ(run(p, terrain(64, 64)).status, ORVO_STATUS_OK) << skipped;

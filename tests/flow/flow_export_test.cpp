@@ -174,8 +174,9 @@ TEST(FlowExport, ValuesBelowOneWithUnvisitedCellsExactlyZero) {
     }
 }
 
-// Step values outside what a path count can be: NaN and negative values give 0 steps, huge
-// ones saturate; a step value of 0 or less weighs its batches 0.
+// Step values at the ends of their range: negative values give 0 steps, and a step value of 0
+// or less weighs its batches 0; a large one (not finite or 2^31 and above are refused) lets
+// the paths run to the grid's edge.
 TEST(FlowExport, StepValuesOutsideTheirRange) {
     struct Case {
         const char* what;
@@ -183,12 +184,11 @@ TEST(FlowExport, StepValuesOutsideTheirRange) {
         enum { cleared, seed_cells_once, paths } result;
     };
     const Case cases[] = {
-        {"NaN", std::numeric_limits<float>::quiet_NaN(), Case::cleared},
         {"s below 0", -1.0f, Case::cleared},
         {"s = 0", -2.0f / cols, Case::cleared},
         {"s = 0.5: no steps, one move", -1.5f / cols, Case::seed_cells_once},
         {"s = 1.5: one step, one move", -0.5f / cols, Case::seed_cells_once},
-        {"s beyond 2^32", 1.0e9f, Case::paths},
+        {"s near 2^24", 1.0e6f, Case::paths},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

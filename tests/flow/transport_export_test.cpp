@@ -1,7 +1,6 @@
 // FlowSimulation and ColorTransportSimulation through the real shared library, as a host
 // calls them.
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 #include "pit_grids.hpp"
 #include "queue_test.hpp"
 
@@ -144,9 +143,11 @@ TEST_F(TransportExport, RefusesBadArgumentsWithoutAnyCallback) {
         p.trace_length = trace_length;
         return fn(q, h, c0, c1, c2, nullptr, nullptr, record ? &p : nullptr, cb);
     };
-    const auto flow_call = [&](QueueHandle q, float* h, float* map, int width, int height, bool record = true) {
+    const auto flow_call = [&](QueueHandle q, float* h, float* map, int width, int height, bool record = true,
+                               float trace_length = 0.5f) {
         static const auto fn = test_host::library_export<decltype(&::FlowSimulation)>("FlowSimulation");
-        const FlowParameters p = flow_parameters(width, height);
+        FlowParameters p = flow_parameters(width, height);
+        p.trace_length = trace_length;
         return fn(q, h, map, nullptr, record ? &p : nullptr, cb);
     };
     struct Case {
@@ -174,6 +175,10 @@ TEST_F(TransportExport, RefusesBadArgumentsWithoutAnyCallback) {
         {"flow: negative width", [&] { return flow_call(queue, a, a, -5, 1); }},
         {"flow: zero height", [&] { return flow_call(queue, a, a, 1, 0); }},
         {"flow: 2^31 cells", [&] { return flow_call(queue, a, a, 32768, 65536); }},
+        {"flow: endless paths", [&] { return flow_call(queue, a, a, 1, 1, true, std::numeric_limits<float>::infinity()); }},
+        {"flow: NaN path length", [&] { return flow_call(queue, a, a, 1, 1, true, std::numeric_limits<float>::quiet_NaN()); }},
+        {"flow: 2^31 steps", [&] { return flow_call(queue, a, a, 1, 1, true, 2147483648.0f - 2.0f); }},
+        {"flow: steps past 32 bits", [&] { return flow_call(queue, a, a, 3, 1, true, 2e9f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,16 +232,6 @@ TEST_F(TransportExport, DeviceTooSmallGivesTwoWithoutAnyCallback) {
     EXPECT_EQ(colour(&gpu, a, a, a, a, nullptr, nullptr, &cp, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_EQ(flow_fn(&gpu, a, a, nullptr, &fp, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_TRUE(recorded().empty());
-}
-
-TEST_F(TransportExport, FailingKernelsAreReportedAndSkippedOnesDoNotCrash) {
-    for (const Operation* op : operations) {
-        SCOPED_TRACE(op->name);
-        test_host::expect_kernel_faults_handled([op](QueueHandle q, const HostCallbacks* callbacks) {
-            HostGrids grids(17, 600);
-            return op->call(q, 600, 17, grids, true, callbacks);
-        });
-    }
 }
 
 }  // namespace

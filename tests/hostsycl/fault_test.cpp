@@ -24,6 +24,8 @@ std::vector<std::string> texts_of(const sycl::exception_list& list) {
       out.push_back("sycl " + std::to_string(x.code().value()) + " " + x.what());
     } catch (const std::exception& x) {
       out.push_back(std::string("std ") + x.what());
+    } catch (const sycl::detail::other_error& x) {
+      out.push_back("other " + x.text);
     }
   }
   return out;
@@ -88,6 +90,28 @@ TEST_F(FaultTest, NextKernelsThrowOrComputeNothing) {
   EXPECT_EQ(batches.size(), 1u) << "a skipped kernel records no error";
 }
 
+// Each kind of fault, at a kernel after others ran as usual.
+TEST_F(FaultTest, LaterKernelsFailWithEveryKind) {
+  struct Case {
+    fault_kind kind;
+    std::string text;
+  };
+  const Case cases[] = {{fault_kind::sycl_error, "sycl 1 later"}, {fault_kind::std_error, "std later"},
+                        {fault_kind::other, "other later"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::vector<std::string>> batches;
+    sycl::queue q([&](sycl::exception_list l) { batches.push_back(texts_of(l)); });
+    std::vector<int> ran;
+    control::fail_next_kernels(1, control::kernel_fault_kind::throw_error, fault{c.kind, "later"}, 2);
+    for (int k = 0; k < 4; ++k) q.single_task([&ran, k] { ran.push_back(k); });
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 3}));
+    q.wait_and_throw();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0], std::vector<std::string>{c.text});
+  }
+}
+
 TEST_F(FaultTest, RecordedAsyncErrorsJoinKernelErrorsInOrder) {
   std::vector<std::vector<std::string>> batches;
   sycl::queue q([&](sycl::exception_list l) { batches.push_back(texts_of(l)); });
@@ -116,6 +140,33 @@ TEST_F(FaultTest, TheKthAllocationFails) {
   EXPECT_EQ(h, nullptr);
   EXPECT_NE(h2, nullptr);
   for (void* p : {a, c, h2}) sycl::free(p, q);
+}
+
+// A buffer's storage is a device allocation when a command group of a device with memory of its
+// own first uses it (once per device); on the host processor it is host memory.
+TEST_F(FaultTest, BufferStorageOnAGraphicsDeviceCountsAsADeviceAllocation) {
+  control::set_devices({control::host_device_config(), gpu("G", 1ull << 30)});
+  sycl::queue host(sycl::device::get_devices(sycl::info::device_type::cpu).at(0));
+  sycl::queue device(sycl::device::get_devices(sycl::info::device_type::gpu).at(0));
+  sycl::buffer<int, 1> a{sycl::range<1>(4)}, b{sycl::range<1>(4)};
+  const auto use = [](sycl::queue& q, sycl::buffer<int, 1>& buffer) {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::accessor acc(buffer, cgh, sycl::write_only);
+      cgh.single_task([=] { acc[0] = 1; });
+    });
+  };
+  control::fail_device_allocation(2);
+  use(host, a);    // host memory: not counted
+  use(device, a);  // the first device allocation
+  use(device, a);  // the same storage again: nothing new
+  try {
+    use(device, b);  // the second: fails
+    ADD_FAILURE() << "the second device allocation did not fail";
+  } catch (const sycl::exception& e) {
+    EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::memory_allocation));
+  }
+  EXPECT_NO_THROW(use(device, b)) << "the injected failure is spent";
+  control::fail_device_allocation(0);
 }
 
 }  // namespace

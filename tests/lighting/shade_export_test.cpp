@@ -3,8 +3,6 @@
 #include "float_bits.hpp"
 #include "shade_library.hpp"
 
-#include "kernel_faults.hpp"
-
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
 
@@ -96,7 +94,6 @@ TEST_F(ShadeExport, RefusesWhatTheDeviceCannotHoldWithoutAnyCallback) {
         control::reset();
     }
 }
-
 
 LightingParameters with_flags(std::uint8_t sun, std::uint8_t shadows, std::uint8_t sky, std::uint8_t ao,
                               std::uint8_t keep = 0) {
@@ -254,6 +251,28 @@ TEST_F(ShadeExport, AllocationFailureGivesStatusTwoWithItsMessage) {
     EXPECT_EQ(recorded()[3], "released " + budget);
 }
 
+// The ambient set grows fourfold per subdivision, beyond any per-cell count: its buffers and its
+// making (152 bytes per icosphere vertex) are in the estimate. The host budget announces them
+// (the kernels are skipped: only the announcement matters here), and a device that cannot hold
+// them refuses the call with 2 before anything is announced or run.
+TEST_F(ShadeExport, TheAmbientSetCountsInTheEstimate) {
+    LightingParameters p = with_flags(0, 0, 1, 1);
+    p.ao_subdivisions = 8;
+    Arrays a(terrain(8, 6));
+    control::fail_next_kernels(1000, control::kernel_fault_kind::skip);
+    EXPECT_EQ(a.shade(queue, &p, &callbacks), ORVO_STATUS_OK);
+    control::fail_next_kernels(0, control::kernel_fault_kind::none);
+    const std::size_t vertices = (std::size_t{10} << 16) + 2;
+    ASSERT_FALSE(recorded().empty());
+    EXPECT_EQ(recorded()[0], "reserved " + std::to_string(8 * 6 * 72 + vertices * 152));
+
+    sycl::queue gpu(simulated_gpu(), sycl::property::queue::in_order{});
+    p.ao_subdivisions = 12;  // some 25 GB
+    recorded().clear();
+    EXPECT_EQ(a.shade(&gpu, &p, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
+    EXPECT_TRUE(recorded().empty());
+}
+
 // A kernel that throws: status 3 with the queue handler's message; a skipped kernel is harmless.
 // The throwing kernel here is the normals kernel, submitted from the surface task's own thread:
 // its error still reaches the caller's frame, between the announcements.
@@ -263,8 +282,6 @@ TEST_F(ShadeExport, KernelFailuresAreReportedAndSkippedKernelsHarmless) {
         Arrays a(terrain(8, 6));
         return a.shade(q, &p, c);
     };
-    test_host::expect_kernel_faults_handled(shade);
-
     recorded().clear();
     control::fail_next_kernels(1, control::kernel_fault_kind::throw_error,
                                {control::fault_kind::sycl_error, "normals lost", sycl::errc::kernel});

@@ -3,7 +3,6 @@
 // level counts beyond the grid stay inside it, the plain loops' bits on the bundled terrain, and
 // kernel faults.
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 #include "lighting/hybrid_reference.hpp"
 #include "lighting/ray_sets.hpp"
 #include "shade_library.hpp"
@@ -135,15 +134,6 @@ TEST_F(ShadeHybrid, MatchesThePlainLoopsOnTheBundledTerrain) {
             EXPECT_EQ(float_bits(a.color_b), float_bits(expected.color_b));
         }
     }
-}
-
-// A throwing kernel in hybrid mode is reported, a skipped one harmless.
-TEST_F(ShadeHybrid, KernelFaultsInHybridMode) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        const LightingParameters p = hybrid(20, 14, 3);
-        Arrays a(terrain(20, 14));
-        return a.shade(q, &p, callbacks);
-    });
 }
 
 }  // namespace

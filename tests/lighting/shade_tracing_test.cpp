@@ -3,7 +3,6 @@
 // broken suns, grids that are not square (alone and against the square they are cut from), the
 // tracers' refusals and failures, and the plain loops' bits on the bundled terrain.
 #include "float_bits.hpp"
-#include "kernel_faults.hpp"
 #include "lighting/lighting_reference.hpp"
 #include "lighting/ray_sets.hpp"
 #include "shade_library.hpp"
@@ -261,16 +260,6 @@ TEST_F(ShadeTracing, RefusesWhatTheTracersCannotHold) {
             EXPECT_EQ(a.sun_visibility[0], -9.0f);
         }
     }
-}
-
-// A throwing kernel with both tracers on is reported, a skipped one harmless.
-TEST_F(ShadeTracing, KernelFaultsWithTheTracers) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* callbacks) {
-        LightingParameters p = with_sun(20, 14, 0.5f, 0.2f, 0.7f, 1);
-        p.ao_enabled = 1;
-        Arrays a(terrain(20, 14));
-        return a.shade(q, &p, callbacks);
-    });
 }
 
 }  // namespace

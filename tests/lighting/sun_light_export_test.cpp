@@ -3,7 +3,6 @@
 // failures, with the error messages reaching the stored record.
 #include "float_bits.hpp"
 #include "host_library.hpp"
-#include "kernel_faults.hpp"
 #include "lighting/sun_light_reference.hpp"
 #include "queue_test.hpp"
 
@@ -251,15 +250,6 @@ TEST_F(SunLightExport, FailuresReachTheStoredRecord) {
         EXPECT_EQ(library().call(&gpu, heights.data(), out.data(), &p, given), ORVO_STATUS_FAILURE);
         EXPECT_EQ(recorded(), message);
     }
-}
-
-// A throwing kernel gives 3 with the queue handler's message; a skipped one is harmless.
-TEST_F(SunLightExport, KernelFaults) {
-    test_host::expect_kernel_faults_handled([](QueueHandle q, const HostCallbacks* c) {
-        const LightingParameters p = days_at(20, 14, 172, 180, 45.0f);
-        std::vector<float> heights = hills(20, 14), out(heights.size());
-        return library().call(q, heights.data(), out.data(), &p, c);
-    });
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 #include "queue_test.hpp"
 #include "shaper_library.hpp"
 
-#include "kernel_faults.hpp"
-
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_plan.hpp"
 #include "thermal/shaper_reference.hpp"
@@ -138,17 +136,6 @@ TEST_F(ShaperExport, RefusesCountsFromNonFiniteInputs) {
             EXPECT_EQ(heights, input);
         }
     }
-}
-
-TEST_F(ShaperExport, FailingKernelsAreReportedOrHarmless) {
-    // 64 x 64 with a few levels: the failing kernel is followed by device allocations, which
-    // must not swallow its error.
-    test_host::expect_kernel_faults_handled([](QueueHandle queue, const HostCallbacks* callbacks) {
-        ThermalShaperParameters p = parameters(64, 64);
-        p.level_scale = 0.25f;
-        std::vector<float> heights = terrain(64, 64);
-        return library().call(queue, heights.data(), nullptr, &p, callbacks);
-    });
 }
 
 TEST_F(ShaperExport, AnnouncesBudgetFromEstimateAndReportsProgressOnce) {

@@ -1,8 +1,6 @@
 // ThermalSimulation through the real shared library, as a host calls it.
-#include "thermal_library.hpp"
-
-#include "kernel_faults.hpp"
 #include "queue_test.hpp"
+#include "thermal_library.hpp"
 
 #include "thermal/thermal_reference.hpp"
 
@@ -338,14 +336,6 @@ TEST_F(ThermalExport, RefusesUnboundedIterationCounts) {
     }
 }
 
-TEST_F(ThermalExport, FailingKernelsAreReportedOrHarmless) {
-    test_host::expect_kernel_faults_handled([](QueueHandle queue, const HostCallbacks* callbacks) {
-        const ThermalParameters p = pyramid_parameters(16, 12);
-        std::vector<float> h = terrain(16, 12), l(h.size()), w(h.size());
-        return library().call(queue, h.data(), l.data(), w.data(), nullptr, nullptr, &p, callbacks);
-    });
-}
-
 // A device whose queries fail: the probe's type query and the budget's name query are errors
 // like any other, reported to the caller with placeholders for the texts that cannot be had.
 TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
@@ -375,20 +365,30 @@ TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
     }
 }
 
-// 4096 x 4096 needs 1,140,850,688 bytes (+ 256 MiB margin): more than a 1 GiB device holds.
+// 4096 x 4096 needs 1,140,850,688 bytes (+ 256 MiB margin): more than a 1 GiB device holds. A
+// negative amount runs no iteration, so even a grid whose cells times the raw negative count
+// leave 64 bits is only too large, not unbounded.
 TEST(ThermalExportDevice, RefusesAnEstimateTheDeviceCannotHold) {
     auto gpu = hostsycl::control::cuda_gpu_config();
     gpu.global_mem_size = 1ull << 30;
     hostsycl::control::set_devices({hostsycl::control::host_device_config(), gpu});
     const sycl::device device = sycl::device::get_devices(sycl::info::device_type::gpu).at(0);
     sycl::queue q(device, sycl::property_list{sycl::property::queue::in_order{}});
-    recorded().clear();
-    ThermalParameters p = pyramid_parameters(4096, 4096);
-    std::vector<float> dummy(1);
-    const HostCallbacks callbacks = thermal_test::recording_callbacks();
-    EXPECT_EQ(library().call(&q, dummy.data(), dummy.data(), dummy.data(), nullptr, nullptr, &p, &callbacks),
-              ORVO_STATUS_INSUFFICIENT_MEMORY);
-    EXPECT_TRUE(recorded().empty());
+    struct Case {
+        int side;
+        float amount;
+    };
+    for (const Case c : {Case{4096, 0.02f}, Case{1 << 17, -8.0e5f}}) {
+        SCOPED_TRACE(c.side);
+        recorded().clear();
+        ThermalParameters p = pyramid_parameters(c.side, c.side);
+        p.amount = c.amount;
+        std::vector<float> dummy(1);
+        const HostCallbacks callbacks = thermal_test::recording_callbacks();
+        EXPECT_EQ(library().call(&q, dummy.data(), dummy.data(), dummy.data(), nullptr, nullptr, &p, &callbacks),
+                  ORVO_STATUS_INSUFFICIENT_MEMORY);
+        EXPECT_TRUE(recorded().empty());
+    }
     hostsycl::control::reset();
 }
 

@@ -128,6 +128,7 @@ TEST(ThermalSchedule, BoundedRequests) {
         {"world_size 0", 16, 16, 1.0f, 0.0f, 1.0f, true},
         {"2^30 x 2^30 cells, one level of some 1000 iterations", 1 << 30, 1 << 30, 1e-9f, 1.0f, 1.0f, false},
         {"2^30 x 2^30 cells, no iterations", 1 << 30, 1 << 30, 1e-9f, 1.0f, 0.0f, true},
+        {"2^30 x 2^30 cells, a negative amount runs none", 1 << 30, 1 << 30, 1e-9f, 1.0f, -1.0f, true},
         {"count of 2^31 - 128, the last float below 2^31", 4, 4, 0.0f, 1.0f, 2147483520.0f / 2560.0f, true},
         {"count of 2^31", 4, 4, 0.0f, 1.0f, 2147483648.0f / 2560.0f, false},
     };

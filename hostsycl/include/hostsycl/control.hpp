@@ -43,13 +43,16 @@ HOSTSYCL_API void set_get_devices_fault(fault f, std::size_t times = SIZE_MAX);
 
 enum class kernel_fault_kind { none, throw_error, skip };
 // The next n kernels (single_task, parallel_for of any kind) throw f (the queue records it as an
-// asynchronous error) or, with skip, compute nothing.
-HOSTSYCL_API void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f = {});
+// asynchronous error) or, with skip, compute nothing; with `after`, that many kernels first run
+// as usual.
+HOSTSYCL_API void fail_next_kernels(std::size_t n, kernel_fault_kind kind, fault f = {}, std::size_t after = 0);
 // Records an asynchronous error on q (sycl::exception(code, text) or std::runtime_error(text)).
 HOSTSYCL_API void record_async_error(sycl::queue& q, fault f);
 
 // The k-th device (or host) USM allocation from now (k = 1: the next one) returns nullptr.
-// k = 0 clears the injection.
+// A buffer's storage counts as a device allocation when a command group of a device other than
+// the host processor first uses it; the failing one throws errc::memory_allocation from the
+// accessor's construction. k = 0 clears the injection.
 HOSTSYCL_API void fail_device_allocation(std::size_t k);
 HOSTSYCL_API void fail_host_allocation(std::size_t k);
 

@@ -30,16 +30,16 @@ class accessor
 
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   template <typename T, typename A, access_mode M,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, mode_tag_t<M>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_tag_t<M>, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   template <typename T, typename A, access_mode M, target Tg,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
-  accessor(buffer<T, Dimensions, A>& b, handler&, mode_target_tag_t<M, Tg>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+  accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_target_tag_t<M, Tg>, const property_list& = {})
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
   // Placeholder forms: usable in any command group (require is a no-op).
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>

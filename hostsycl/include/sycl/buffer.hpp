@@ -123,6 +123,12 @@ class buffer {
 
   // Runtime use: the storage's first element.
   T* detail_data() const { return static_cast<T*>(storage_->data()); }
+  // Runtime use: the storage as a command group of the handler's device uses it.
+  template <typename Device>
+  T* detail_data_on(const Device& d) const {
+    storage_->use_on_device(d.detail_impl());
+    return detail_data();
+  }
 
  private:
   static std::size_t bytes_of(const range<Dimensions>& r) {

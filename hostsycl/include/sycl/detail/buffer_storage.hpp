@@ -2,12 +2,15 @@
 // The storage shared by all handles of one buffer. A buffer made over host memory without
 // use_host_ptr keeps its own copy and writes it back to its final data when the last handle goes;
 // with use_host_ptr the host memory itself is the storage.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include <sycl/detail/export.hpp>
 
 namespace sycl::detail {
+
+struct device_impl;
 
 class HOSTSYCL_API buffer_storage {
  public:
@@ -27,6 +30,10 @@ class HOSTSYCL_API buffer_storage {
   std::uint64_t property_bits() const noexcept { return property_bits_; }
   void set_final_data(void* p) noexcept { final_data_ = p; }
   void set_write_back(bool on) noexcept { write_back_ = on; }
+  // The storage's first use in a command group of a device other than the host processor is
+  // that device's allocation: the runtime's injected device-allocation failures count it, and
+  // the failing one throws errc::memory_allocation. Later uses on the same device count nothing.
+  void use_on_device(const device_impl& d);
 
  private:
   void* data_ = nullptr;
@@ -34,6 +41,7 @@ class HOSTSYCL_API buffer_storage {
   void* final_data_ = nullptr;
   bool owns_ = false;
   bool write_back_ = true;
+  std::atomic<const device_impl*> allocated_on_{nullptr};
   std::uint64_t property_bits_ = 0;
 };
 

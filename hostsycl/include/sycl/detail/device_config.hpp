@@ -18,6 +18,12 @@ enum class fault_kind : int {
   none,
   sycl_error,  // throws sycl::exception(code, text)
   std_error,   // throws std::runtime_error(text)
+  other,       // throws other_error{text}, of no standard exception type
+};
+
+// What a fault of kind other throws: an object that is no std::exception.
+struct other_error {
+  std::string text;
 };
 
 struct fault {

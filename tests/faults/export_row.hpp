@@ -1,0 +1,64 @@
+// One row of the fault suite: an export, its arrays and its smallest valid call.
+#pragma once
+
+#include "host_library.hpp"
+
+#include <orvo.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fault_suite {
+
+// What a call does with one of its arrays.
+enum class Access {
+    read_only,   // an input the C header calls read-only: it lies in PROT_READ memory in the read-only test
+    read_write,  // read and changed in place
+    written,     // an output
+};
+
+// The contents an array starts with.
+enum class Content {
+    terrain,   // rolling hills of a few tens of units
+    fraction,  // values between 0.1 and 0.9 (masks, colours, sand)
+};
+
+struct ArraySpec {
+    const char* name;
+    Access access;
+    Content content = Content::fraction;
+};
+
+// How an export answers a host that asks it to stop.
+enum class Cancelling {
+    never_asks,     // never calls cancel_requested: the call completes with 0
+    stops,          // stops at the report where the host said yes: status 1
+    stops_with_ok,  // stops there too, but returns 0
+};
+
+struct ExportRow {
+    std::string name;  // the export
+    int width = 0;
+    int height = 0;
+    std::vector<ArraySpec> arrays;  // in the order of `call`'s array argument
+    Cancelling cancelling = Cancelling::stops;
+    bool announces_memory = true;            // memory_reserved first, memory_released last
+    std::vector<std::string> entry_events;   // events every call begins with, e.g. "info 1"
+    // The call: the queue, the arrays (width x height floats each, in the order of `arrays`)
+    // and the callbacks record.
+    std::function<ExportStatus(QueueHandle, float* const* arrays, const HostCallbacks*)> call;
+};
+
+// Every row, in the order the row files registered them.
+std::vector<ExportRow>& rows();
+
+// Registers a row from a row file: `const fault_suite::Row row{{...}};` at namespace scope.
+struct Row {
+    explicit Row(ExportRow row) { rows().push_back(std::move(row)); }
+};
+
+// An export of the deliverable, loaded as a host loads it.
+using test_host::library_export;
+
+}  // namespace fault_suite

@@ -1,0 +1,32 @@
+#include "export_row.hpp"
+
+namespace {
+
+const fault_suite::Row row{{
+    .name = "ColorTransportSimulation",
+    .width = 40,
+    .height = 28,
+    .arrays = {{"heights", fault_suite::Access::read_only, fault_suite::Content::terrain},
+               {"color0", fault_suite::Access::read_write},
+               {"color1", fault_suite::Access::read_write},
+               {"color2", fault_suite::Access::read_write},
+               {"seed_mask", fault_suite::Access::read_only},
+               {"length_mask", fault_suite::Access::read_only}},
+    .call =
+        [](QueueHandle queue, float* const* a, const HostCallbacks* callbacks) {
+            static const auto fn =
+                fault_suite::library_export<decltype(&::ColorTransportSimulation)>("ColorTransportSimulation");
+            ColorTransportParameters p{};
+            p.width = 40;
+            p.height = 28;
+            p.trace_length = 0.5f;
+            p.color_inertia = 0.5f;
+            p.blend = 0.5f;
+            p.raise = 1.0f;
+            p.carry_length = 0.5f;
+            p.seed = 7;
+            return fn(queue, a[0], a[1], a[2], a[3], a[4], a[5], &p, callbacks);
+        },
+}};
+
+}  // namespace

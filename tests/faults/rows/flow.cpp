@@ -1,0 +1,25 @@
+#include "export_row.hpp"
+
+namespace {
+
+const fault_suite::Row row{{
+    .name = "FlowSimulation",
+    .width = 40,
+    .height = 28,
+    .arrays = {{"heights", fault_suite::Access::read_only, fault_suite::Content::terrain},
+               {"flow_map", fault_suite::Access::written},
+               {"seed_mask", fault_suite::Access::read_only}},
+    .call =
+        [](QueueHandle queue, float* const* a, const HostCallbacks* callbacks) {
+            static const auto fn = fault_suite::library_export<decltype(&::FlowSimulation)>("FlowSimulation");
+            FlowParameters p{};
+            p.width = 40;
+            p.height = 28;
+            p.trace_length = 0.5f;
+            p.raise = 1.0f;
+            p.seed = 7;
+            return fn(queue, a[0], a[1], a[2], &p, callbacks);
+        },
+}};
+
+}  // namespace
