@@ -1,6 +1,8 @@
 // The runtime's control API (simulated devices, fault injection).
 #include <hostsycl/control.hpp>
 
+#include <sycl/detail/kernel_scope.hpp>
+
 #include "runtime_state.hpp"
 
 namespace hostsycl::control {
@@ -74,6 +76,8 @@ void fail_host_allocation(std::size_t k) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.host_alloc_countdown = k;
 }
+
+void set_strict_accessors(bool on) { sycl::detail::strict_accessors = on; }
 
 std::uint64_t device_memory_in_use(const sycl::device& d) { return d.detail_impl().device_bytes_in_use.load(); }
 

@@ -151,7 +151,7 @@ inline Cells<float> halve(const Cells<float>& src, index_t rows, index_t columns
 
 inline void clear_level(Level& level) {
     const index_t rows = level.rows, columns = level.columns;
-    const bool with_mask = level.has_layer();
+    const bool with_mask = level.mask.size() == level.cells();  // the one-cell coarsest level included
     for_each_grid_cell(rows, columns, [&](index_t i) {
         level.flow[i] = 0.0f;
         level.erosion[i] = 0.0f;

@@ -43,8 +43,11 @@ LaplacianLevel::LaplacianLevel(sycl::queue& q, LaplacianLevel* finer_)
     resampling::laplacian_detail(finer->detail, finer->heights, heights, q);
 }
 
+// The masks are cleared wherever they are grids of the level's size: on every level of a call
+// with a layer, the one-cell coarsest level included (its halved layer is one cell, which
+// has_layer counts as absent, yet masked shaping reads its masks).
 void LaplacianLevel::init_for_layer() {
-    if (has_layer())
+    if (shape_mask.size() == range.size())
         init<true>();
     else
         init<false>();

@@ -41,12 +41,12 @@ void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
         const read_grid h(heights, cgh), c0(color0, cgh), c1(color1, cgh), c2(color2, cgh), lengths(length_mask, cgh);
         const sum_grid s0(sum0, cgh), s1(sum1, cgh), s2(sum2, cgh), v(visits, cgh);
         const sycl::accessor table(directions, cgh, sycl::read_only);
-        const PathGrids<DeviceAdd> grids{call.cols,   pointer(h),  {pointer(c0), pointer(c1), pointer(c2)},
-                                         pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
-                                         pointer(v),  pointer(table)};
         cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+            // The accessors' pointers, taken inside the kernel as device code must.
+            PathGrids<DeviceAdd> local{call.cols,        pointer(h), {pointer(c0), pointer(c1), pointer(c2)},
+                                       pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
+                                       pointer(v),       pointer(table)};
             const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            PathGrids<DeviceAdd> local = grids;
             trace_path<Picking>(call, local, index, seed_points[index]);
         });
     });

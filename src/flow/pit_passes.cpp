@@ -27,25 +27,26 @@ void submit_fill(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buff
     const index_t rows = static_cast<index_t>(range[0]);
     const index_t cols = static_cast<index_t>(range[1]);
     const StencilLauncher launch(queue);
+    // Without a mask, a one-cell stand-in that nothing writes, made outside the command group.
+    sycl::buffer<float, 2> no_mask(sycl::range<2>(1, 1));
+    sycl::buffer<float, 2>& mask_buffer = with_mask ? *fill_mask : no_mask;
     queue.submit([&](sycl::handler& cgh) {
         // The pass without a mask reads its heights through a read-write accessor.
         constexpr auto heights_mode = with_mask ? sycl::access_mode::read : sycl::access_mode::read_write;
         sycl::accessor<float, 2, heights_mode> in(heights, cgh);
         sycl::accessor out(scratch, cgh, sycl::write_only, sycl::no_init);
-        // Without a mask, a one-cell stand-in that nothing writes.
-        sycl::buffer<float, 2> no_mask(sycl::range<2>(1, 1));
-        sycl::accessor mask(with_mask ? *fill_mask : no_mask, cgh, sycl::read_write);
-        const float* in_cells = stencil::cells_of(in);
-        float* out_cells = stencil::cells_of(out);
-        float* mask_cells = stencil::cells_of(mask);
+        sycl::accessor mask(mask_buffer, cgh, sycl::read_write);
+        // The accessors' pointers are taken inside the kernels, as device code must.
         launch.parallel_for(
             cgh, range,
             [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                const float* in_cells = stencil::cells_of(in);
+                pass_cell<with_mask>(in_cells, stencil::cells_of(out), stencil::cells_of(mask), y * cols + x,
                                      lowest_two_interior(stencil::Cells{in_cells, cols}, y, x));
             },
             [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                const float* in_cells = stencil::cells_of(in);
+                pass_cell<with_mask>(in_cells, stencil::cells_of(out), stencil::cells_of(mask), y * cols + x,
                                      lowest_two_neighbours(stencil::Cells{in_cells, cols}, y, x, rows, cols));
             });
     });

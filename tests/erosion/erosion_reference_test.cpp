@@ -92,6 +92,26 @@ TEST(ErosionReference, PlainLoopsGiveTheExportsBits) {
     }
 }
 
+// A layer on a pyramid whose coarsest level is one cell: that level's shaping masks start at 0
+// like every finer level's, so the export and the plain loops agree in every bit.
+TEST(ErosionReference, LayerOnAPyramidDownToOneCell) {
+    const int side = 16;
+    ParallelErosionParameters p = in_metres(side, side, 3.0f);
+    p.feature_length = 64.0f * p.world_size;  // more levels than 16 x 16 can be halved into
+    const std::vector<float> input = bundled_terrain(side, side);
+    std::vector<float> layer(input.size());
+    for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = static_cast<float>(i % 5) * 0.25f;
+    const Outputs library = through_library(p, input, layer.data());
+    Outputs plain(input);
+    parallel_erosion::reference::parallel_erosion_simulation(plain.heights.data(), layer.data(), plain.flow.data(),
+                                                             plain.deposition.data(), plain.erosion.data(), p,
+                                                             nullptr);
+    expect_same_bits(library.heights, plain.heights, "heights");
+    expect_same_bits(library.flow, plain.flow, "flow");
+    expect_same_bits(library.deposition, plain.deposition, "deposition");
+    expect_same_bits(library.erosion, plain.erosion, "erosion");
+}
+
 // The whole bundled terrain in metres, six levels: flow within 0 ... 1, deposition never
 // negative, everything finite, and the same bits on one thread as on eight.
 TEST(ErosionReference, BundledTerrainInMetres) {

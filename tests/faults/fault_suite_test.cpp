@@ -256,9 +256,11 @@ TEST_P(FaultSuite, ReadOnlyInputsInReadOnlyMemoryStayUnwritten) {
     expect_clean_end(arrays);
 }
 
-// Memory faults exist only where the device keeps memory of its own.
-TEST_P(FaultSuite, FailingDeviceAllocationInsideTheOperationGivesTwo) {
-    if (!on_graphics()) GTEST_SKIP() << "the host processor's arrays are host memory";
+// Memory faults exist only where the device keeps memory of its own: the host processor's
+// arrays are host memory, and it is never probed.
+class MemoryFaults : public FaultSuite {};
+
+TEST_P(MemoryFaults, FailingDeviceAllocationInsideTheOperationGivesTwo) {
     GuardedArrays arrays(row().arrays, row().width, row().height);
     control::fail_device_allocation(2);  // the first is the memory probe's
     const ExportStatus status = call(arrays);
@@ -274,8 +276,7 @@ TEST_P(FaultSuite, FailingDeviceAllocationInsideTheOperationGivesTwo) {
     expect_clean_end(arrays);
 }
 
-TEST_P(FaultSuite, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
-    if (!on_graphics()) GTEST_SKIP() << "the host processor is never probed";
+TEST_P(MemoryFaults, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
     use_small_graphics_device(std::uint64_t{64} << 20);  // below the probe's margin alone
     GuardedArrays arrays(row().arrays, row().width, row().height);
     EXPECT_EQ(call(arrays), ORVO_STATUS_INSUFFICIENT_MEMORY);
@@ -289,6 +290,10 @@ std::string row_name(const ::testing::TestParamInfo<FaultSuite::ParamType>& info
 INSTANTIATE_TEST_SUITE_P(EveryExport, FaultSuite,
                          ::testing::Combine(::testing::Range<std::size_t>(0, rows().size()),
                                             ::testing::Values(Device::host_processor, Device::graphics)),
+                         row_name);
+INSTANTIATE_TEST_SUITE_P(EveryExport, MemoryFaults,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, rows().size()),
+                                            ::testing::Values(Device::graphics)),
                          row_name);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
 
 namespace {
@@ -165,6 +166,42 @@ TEST(Buffer, OverAlignedElementsKeepTheirAlignment) {
   EXPECT_EQ(shared[n - 1].v[0], 0.5f * static_cast<float>(n - 1));
   sycl::free(shared, q);
   sycl::free(device, q);
+}
+
+// The strict accessor mode: a device accessor's pointer asked for in the command group, outside
+// the kernel, throws (a device compiler refuses such code); inside the kernel it is as always.
+TEST(Buffer, StrictModeRefusesAccessorPointersOutsideTheKernel) {
+  sycl::queue q;
+  sycl::buffer<int, 1> b{sycl::range<1>(4)};
+  const auto outside = [&] {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::accessor a(b, cgh, sycl::write_only);
+      int* p = a.get_multi_ptr<sycl::access::decorated::no>().get();
+      cgh.single_task([=] { p[0] = 1; });
+    });
+  };
+  const auto inside = [&] {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::accessor a(b, cgh, sycl::write_only);
+      cgh.parallel_for(sycl::range<1>(4), [=](sycl::id<1> i) {
+        a.get_multi_ptr<sycl::access::decorated::no>().get()[i[0]] = 2;
+        a.get_pointer()[i[0]] += 1;
+      });
+    });
+  };
+  const bool was = sycl::detail::strict_accessors;
+  hostsycl::control::set_strict_accessors(true);
+  try {
+    outside();
+    ADD_FAILURE() << "a pointer outside the kernel was handed out";
+  } catch (const sycl::exception& e) {
+    EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::invalid));
+  }
+  EXPECT_NO_THROW(inside());
+  EXPECT_EQ(sycl::host_accessor(b)[3], 3);
+  hostsycl::control::set_strict_accessors(false);
+  EXPECT_NO_THROW(outside());
+  hostsycl::control::set_strict_accessors(was);
 }
 
 TEST(Buffer, OverflowingSizesAreRefused) {

@@ -222,13 +222,6 @@ TEST_F(FrameTest, CatchClausesAndTheirTexts) {
          ORVO_STATUS_FAILURE, "Runtime error on device AdaptiveCpp OpenMP host device (Native): bad range"},
         {"standard exception", [] { throw std::out_of_range("index 7"); }, ORVO_STATUS_FAILURE, "Error: index 7"},
         {"anything else", [] { throw 42; }, ORVO_STATUS_FAILURE, "Unknown exception occurred."},
-        // An asynchronous error of another kind leaves the final raise and is caught like the body's.
-        {"non-SYCL asynchronous error",
-         [&] {
-             hostsycl::control::record_async_error(
-                 q, {.kind = hostsycl::control::fault_kind::std_error, .text = "worker failed"});
-         },
-         ORVO_STATUS_FAILURE, "Error: worker failed"},
     };
     const std::string budget = std::to_string(64 * MiB);
     for (const Case& c : cases) {
@@ -248,18 +241,20 @@ TEST_F(FrameTest, StatusOfEachStyle) {
 
     // An asynchronous error turns either style into 3, also a cancelled run; it is reported
     // through the record of the last queue creation, the frame's own texts through the caller's.
-    const auto fail_async = [&] {
-        hostsycl::control::record_async_error(
-            q, {.kind = hostsycl::control::fault_kind::sycl_error, .text = "kernel fault"});
+    // An asynchronous error of any kind does so, with its kind's text.
+    const auto fail_async = [&](hostsycl::control::fault_kind kind) {
+        hostsycl::control::record_async_error(q, {.kind = kind, .text = "kernel fault"});
     };
-    EXPECT_EQ(run(q, Estimate(1), [&] { fail_async(); }), ORVO_STATUS_FAILURE);
+    EXPECT_EQ(run(q, Estimate(1), [&] { fail_async(hostsycl::control::fault_kind::sycl_error); }),
+              ORVO_STATUS_FAILURE);
     EXPECT_EQ(run(q, Estimate(1), [&] {
-                  fail_async();
+                  fail_async(hostsycl::control::fault_kind::std_error);
                   return true;
               }),
               ORVO_STATUS_FAILURE);
-    EXPECT_EQ(events(1), (Events{"error Caught asynchronous SYCL exception: kernel fault",
-                                 "error Caught asynchronous SYCL exception: kernel fault"}));
+    EXPECT_EQ(run(q, Estimate(1), [&] { fail_async(hostsycl::control::fault_kind::other); }), ORVO_STATUS_FAILURE);
+    EXPECT_EQ(events(1), (Events{"error Caught asynchronous SYCL exception: kernel fault", "error Error: kernel fault",
+                                 "error Unknown exception occurred."}));
     EXPECT_TRUE(host_log(0).starting_with("error").empty());
 }
 

@@ -78,18 +78,19 @@ TEST_F(ProbeTest, HandlerReportsEachSyclErrorInOrder) {
     EXPECT_TRUE(async_error_seen);
 }
 
-TEST_F(ProbeTest, OtherErrorsLeaveTheRaiseAndStopTheBatch) {
+// Every error of a batch, of any kind, is reported once with its kind's text and raises the
+// flag; nothing leaves the raise, so no raise (a wait, a queue copy's end) can lose one.
+TEST_F(ProbeTest, ErrorsOfEveryKindAreReportedAndNothingLeavesTheRaise) {
     sycl::queue q = cpu_queue();
     record(q, fault_kind::sycl_error, "reported");
-    record(q, fault_kind::std_error, "escapes");
-    record(q, fault_kind::sycl_error, "never looked at");
-    EXPECT_THROW(
-        try { q.throw_asynchronous(); } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "escapes");
-            throw;
-        },
-        std::runtime_error);
-    EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: reported"}));
+    record(q, fault_kind::std_error, "standard");
+    record(q, fault_kind::other, "other");
+    record(q, fault_kind::sycl_error, "after them");
+    EXPECT_NO_THROW(q.throw_asynchronous());
+    EXPECT_EQ(events(), (Events{"error Caught asynchronous SYCL exception: reported", "error Error: standard",
+                                "error Unknown exception occurred.",
+                                "error Caught asynchronous SYCL exception: after them"}));
+    EXPECT_TRUE(async_error_seen);
 }
 
 TEST_F(ProbeTest, ActiveFlagDropsOneBatchAndFalls) {

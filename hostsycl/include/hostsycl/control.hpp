@@ -56,6 +56,11 @@ HOSTSYCL_API void record_async_error(sycl::queue& q, fault f);
 HOSTSYCL_API void fail_device_allocation(std::size_t k);
 HOSTSYCL_API void fail_host_allocation(std::size_t k);
 
+// The strict accessor mode: a device accessor's get_pointer or get_multi_ptr asked for inside a
+// command group but outside its kernel throws errc::invalid. Also on with
+// HOSTSYCL_STRICT_ACCESSORS=1 in the environment when the runtime loads.
+HOSTSYCL_API void set_strict_accessors(bool on);
+
 // Bytes of device allocations currently live on d.
 HOSTSYCL_API std::uint64_t device_memory_in_use(const sycl::device& d);
 

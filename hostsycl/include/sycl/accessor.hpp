@@ -7,6 +7,7 @@
 #include <sycl/access.hpp>
 #include <sycl/buffer.hpp>
 #include <sycl/detail/accessor_base.hpp>
+#include <sycl/detail/kernel_scope.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/multi_ptr.hpp>
 #include <sycl/property.hpp>
@@ -52,9 +53,15 @@ class accessor
 
   bool is_placeholder() const noexcept { return IsPlaceholder == access::placeholder::true_t; }
 
-  global_ptr<value_t> get_pointer() const noexcept { return global_ptr<value_t>(this->ptr_); }
+  // In the strict accessor mode (see detail/kernel_scope.hpp) these throw when asked for inside
+  // a command group but outside its kernel; otherwise they never throw.
+  global_ptr<value_t> get_pointer() const {
+    if (detail::strict_accessors) detail::check_pointer_in_kernel("get_pointer");
+    return global_ptr<value_t>(this->ptr_);
+  }
   template <access::decorated Decorated = access::decorated::no>
-  multi_ptr<value_t, access::address_space::global_space, Decorated> get_multi_ptr() const noexcept {
+  multi_ptr<value_t, access::address_space::global_space, Decorated> get_multi_ptr() const {
+    if (detail::strict_accessors) detail::check_pointer_in_kernel("get_multi_ptr");
     return multi_ptr<value_t, access::address_space::global_space, Decorated>(this->ptr_);
   }
 };

@@ -11,6 +11,7 @@
 
 #include <sycl/access.hpp>
 #include <sycl/detail/kernel_fault.hpp>
+#include <sycl/detail/kernel_scope.hpp>
 #include <sycl/detail/queue_impl.hpp>
 #include <sycl/detail/range_launch.hpp>
 #include <sycl/device.hpp>
@@ -169,6 +170,7 @@ class handler {
     if (action == detail::kernel_fault_action::skip) return;
     detail_run_command([&] {
       if (action == detail::kernel_fault_action::fail) detail::throw_kernel_fault();
+      const detail::kernel_scope scope;
       body();
     });
   }

@@ -11,6 +11,7 @@
 
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/kernel_scope.hpp>
 #include <sycl/detail/queue_impl.hpp>
 #include <sycl/device.hpp>
 #include <sycl/event.hpp>
@@ -68,6 +69,7 @@ class HOSTSYCL_API queue {
   event submit(CGF&& cgf) {
     std::lock_guard<std::recursive_mutex> lock(impl_->submit_mutex);
     handler cgh(*impl_);
+    const detail::command_group_scope scope;
     cgf(cgh);
     return event{};
   }
