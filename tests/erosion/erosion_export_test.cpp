@@ -1,4 +1,5 @@
 // ParallelErosionSimulation through the real shared library, as a host calls it.
+#include "erosion_record.hpp"
 #include "host_library.hpp"
 #include "queue_test.hpp"
 
@@ -38,19 +39,9 @@ std::vector<float> terrain(int width, int height) {
     return h;
 }
 
-// world_size = width, so the depth is log2(feature_length / 2) while feature_length stays at
-// or below a fifth of the width: 2^(L + 1) asks for L levels, 4 for the base alone with the
-// whole count of iterations.
+// The tests' record (erosion_record.hpp) with the seed 12345.
 ParallelErosionParameters parameters(int width, int height, float feature_length, float iterations) {
-    ParallelErosionParameters p{};
-    p.width = width;
-    p.height = height;
-    p.world_size = static_cast<float>(width);
-    p.height_scale = 1.0f;
-    p.feature_length = feature_length;
-    p.iterations = iterations;
-    p.seed = 12345u;
-    return p;
+    return erosion_test::erosion_record(width, height, feature_length, iterations, 12345u);
 }
 
 struct Result {
