@@ -29,9 +29,9 @@ endif()
 string(TOLOWER "${ORVO_SANITIZE}" orvo_sanitize)
 if(orvo_sanitize STREQUAL "thread")
   # The runtime announces its stack switches (the nd-range executor's runner stack and the items'
-  # fibers) to the sanitizer. The OpenMP runtime is not instrumented, so its joins go unseen: only
-  # the tests labelled "concurrency" (ctest -L concurrency) run in this build, and those whose
-  # kernels' items share data run on one OpenMP thread.
+  # fibers) to the sanitizer, and its kernel workers synchronise through standard atomics and
+  # mutexes. The OpenMP runtime of the tests' plain loops is not instrumented: only the tests
+  # labelled "concurrency" (ctest -L concurrency) run in this build.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(ORVO_SANITIZE)

@@ -11,4 +11,4 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(2048 4096)
 . "$(dirname "$0")/grass_timing.sh"
 time_in_grass "$build" r.fill.dir \
-    'r.fill.dir --quiet input=dem$size output=filled$size direction=direction$size' "${sizes[@]}"
+    'r.fill.dir --quiet --overwrite input=dem$size output=filled$size direction=direction$size' "${sizes[@]}"

@@ -17,4 +17,4 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 2048)
 . "$(dirname "$0")/grass_timing.sh"
 OMP_NUM_THREADS=1 time_in_grass "$build" "r.watershed -s" \
-    'r.watershed -s --quiet elevation=dem$size accumulation=accumulation$size' "${sizes[@]}"
+    'r.watershed -s --quiet --overwrite elevation=dem$size accumulation=accumulation$size' "${sizes[@]}"

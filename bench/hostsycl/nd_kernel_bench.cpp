@@ -47,13 +47,18 @@ void BM_StencilPlainOpenMP(benchmark::State& state) {
   const std::size_t n = g.n, w = n + 2;
   const float* in = g.padded.data();
   float* out = g.out.data();
+  // The fastest honest loop: rows spread over the team, each row a vector loop (the grids do not
+  // overlap, which the compiler cannot see through the pointers).
   for (auto _ : state) {
 #pragma omp parallel for schedule(static)
-    for (std::size_t y = 0; y < n; ++y)
+    for (std::size_t y = 0; y < n; ++y) {
+      float* row = out + y * n;
+#pragma omp simd
       for (std::size_t x = 0; x < n; ++x) {
         const float* c = in + (y + 1) * w + (x + 1);
-        out[y * n + x] = nine_point([c, w](long dy, long dx) { return c[dy * static_cast<long>(w) + dx]; });
+        row[x] = nine_point([c, w](long dy, long dx) { return c[dy * static_cast<long>(w) + dx]; });
       }
+    }
     benchmark::ClobberMemory();
   }
   set_items(state, n * n);

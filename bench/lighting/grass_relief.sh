@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shade with sun and sky against GRASS GIS r.relief (shaded relief) on the same grids, 1024 and
 # 2048 cells square, on the host processor. Needs the Debian package grass-core (pass --install to
-# install it with apt-get) and a built tree (BUILD_DIR, default build); not part of CI. Prints the
-# wall time of each.
+# install it with apt-get) and a built tree (BUILD_DIR, default build); not part of CI. r.relief
+# runs on one thread, so the library does too; medians of three, the peer with and without its
+# raster input and output (bench/common/grass_runs.sh).
 #
 #   bash bench/lighting/grass_relief.sh [--install]
 set -euo pipefail
@@ -22,23 +23,17 @@ for size in 1024 2048; do write_terrain "$work/dem$size.f32" "$size"; done
 cat > "$work/relief.sh" <<'SH'
 #!/usr/bin/env bash
 set -euo pipefail
+source "$RUNS"
 for size in 1024 2048; do
   r.in.bin -f --quiet input="$WORK/dem$size.f32" output="dem$size" bytes=4 rows=$size cols=$size \
     north=$size south=0 east=$size west=0
   g.region --quiet raster="dem$size"
-  best=""
-  for run in 1 2 3; do
-    start=$(date +%s.%N)
+  peer_report "r.relief ${size}x${size}, 1 thread" "dem$size" \
     r.relief --quiet --overwrite input="dem$size" output="relief$size" altitude=53 azimuth=300
-    end=$(date +%s.%N)
-    t=$(echo "($end - $start) * 1000" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  printf 'r.relief %dx%d: %.1f ms (best of 3, includes its raster reading and writing)\n' "$size" "$size" "$best"
 done
 SH
 chmod +x "$work/relief.sh"
-WORK="$work" grass --tmp-location XY --exec "$work/relief.sh" 2>/dev/null
+WORK="$work" RUNS="$PWD/bench/common/grass_runs.sh" grass --tmp-location XY --exec "$work/relief.sh" 2>/dev/null
 
-"$bench" --benchmark_filter='BM_Shade/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  | grep -E 'BM_Shade/[0-9]+/real_time_median'
+OMP_NUM_THREADS=1 "$bench" --benchmark_filter='BM_Shade/(1024|2048)/' --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true | grep -E 'BM_Shade/[0-9]+/real_time_median' | sed 's/$/ (1 thread)/'

@@ -4,6 +4,7 @@
 #include "lighting/lighting_reference.hpp"
 #include "lighting/lighting_sycl.hpp"
 
+#include "../common/export_parameters.hpp"
 #include "../common/synthetic_terrain.hpp"
 
 #include <orvo/lighting.h>
@@ -19,29 +20,8 @@
 
 namespace {
 
+using bench::sun_and_sky;
 using bench::synthetic_terrain;
-
-// Sun and sky on, without shadows and ambient occlusion: normals, diffuse term and composition.
-LightingParameters sun_and_sky(int size) {
-    LightingParameters p{};
-    p.width = p.height = size;
-    p.terrain_size = static_cast<float>(size);
-    p.height_scale = 1.0f;
-    p.sun_direction[0] = 0.5f;
-    p.sun_direction[1] = -0.3f;
-    p.sun_direction[2] = 0.8f;
-    p.intensity = 1.0f;
-    p.sun_intensity = 1.0f;
-    p.sky_intensity = 0.4f;
-    p.sun_color[0] = p.sun_color[1] = p.sun_color[2] = 1.0f;
-    p.sky_color[0] = 0.5f;
-    p.sky_color[1] = 0.7f;
-    p.sky_color[2] = 1.0f;
-    p.output_multiplier = 1.0f;
-    p.sun_enabled = 1;
-    p.sky_enabled = 1;
-    return p;
-}
 
 // Bytes per cell, each grid counted once per pass: normals (heights in; normal and photon map
 // out: 4 + 16 + 4), diffuse (normal in, diffuse out: 16 + 4), composition (diffuse in, three
@@ -124,5 +104,5 @@ void BM_NormalsReferenceLoops(benchmark::State& state) {
 
 BENCHMARK(BM_NormalsKernel)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormalsReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Shade)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShadeReferenceLoops)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Shade)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShadeReferenceLoops)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

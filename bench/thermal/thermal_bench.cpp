@@ -5,6 +5,7 @@
 #include "thermal/thermal_parameters.hpp"
 #include "thermal/thermal_reference.hpp"
 
+#include "../common/export_parameters.hpp"
 #include "../common/synthetic_terrain.hpp"
 
 #include <orvo/thermal.h>
@@ -23,20 +24,7 @@ namespace {
 using bench::synthetic_terrain;
 
 // The full pyramid (feature_size = world_size, so log2(size) levels) with amount 1.
-ThermalParameters full_parameters(int size) {
-    ThermalParameters p{};
-    p.width = size;
-    p.height = size;
-    p.amount = 1.0f;
-    p.weathering_rate = 1.0f;
-    p.weathering_character = 0.5f;
-    p.talus_angle = 35.0f;
-    p.feature_size = static_cast<float>(size);
-    p.world_size = static_cast<float>(size);
-    p.height_scale = 1.0f;
-    p.transit_loss = 0.1f;
-    return p;
-}
+ThermalParameters full_parameters(int size) { return bench::thermal_full_parameters(size); }
 
 // The base level alone (x = 0): almost all time is the three iteration kernels. 48 ordinary
 // iterations at 2048 x 2048, 10 on larger grids (a call there moves tens of GiB already).

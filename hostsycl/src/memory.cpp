@@ -1,20 +1,171 @@
 #include "memory.hpp"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <sycl/detail/kept_blocks.hpp>
 
 #include "runtime_state.hpp"
 
 namespace sycl::detail {
 
+namespace {
+
+// Blocks from this size on are kept for reuse when freed (smaller ones are cheap to allocate).
+constexpr std::size_t kept_from_bytes = std::size_t{1} << 20;
+constexpr std::size_t page_bytes = 4096;
+
+// Under AddressSanitizer blocks are never kept, so that a use after free is still seen.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keep_blocks = false;
+#else
+constexpr bool keep_blocks = true;
+#endif
+
+// Whether the first page of a block is in memory: a block that was never written (a memory
+// probe's allocation) is not worth keeping, and would push out the blocks that were.
+bool touched(void* p) {
+  unsigned char resident = 0;
+  return mincore(p, page_bytes, &resident) == 0 && (resident & 1) != 0;
+}
+
+class block_keeper {
+ public:
+  // A kept block of exactly `bytes` (rounded to pages) aligned to at least `alignment`, or nullptr.
+  void* take(std::size_t alignment, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = kept_.size(); i-- > 0;) {
+      const block b = kept_[i];
+      if (b.bytes != bytes || b.alignment < alignment) continue;
+      live_[b.p] = b;  // first: if this throws, the block stays kept
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      kept_bytes_ -= b.bytes;
+      return b.p;
+    }
+    return nullptr;
+  }
+
+  void add_live(void* p, std::size_t alignment, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    live_[p] = block{p, bytes, alignment};
+  }
+
+  // True when p was a large block: it is kept (or, beyond the bound, freed). False when the caller
+  // frees it.
+  bool give_back(void* p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = live_.find(p);
+    if (it == live_.end()) return false;
+    const block b = it->second;
+    const std::size_t bound = static_cast<std::size_t>(physical_memory_bytes() / 4);
+    if (b.bytes > bound || !touched(b.p)) {
+      live_.erase(it);
+      return false;
+    }
+    try {
+      kept_.push_back(b);
+    } catch (...) {
+      live_.erase(it);
+      return false;
+    }
+    live_.erase(it);
+    kept_bytes_ += b.bytes;
+    // Beyond the bound, the oldest go first.
+    std::size_t k = 0;
+    while (kept_bytes_ > bound) {
+      kept_bytes_ -= kept_[k].bytes;
+      std::free(kept_[k++].p);
+    }
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(k));
+    return true;
+  }
+
+  void release() noexcept {
+    std::vector<block> drop;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drop.swap(kept_);
+      kept_bytes_ = 0;
+    }
+    for (const block& b : drop) std::free(b.p);
+  }
+
+  std::size_t kept_bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_bytes_;
+  }
+
+ private:
+  struct block {
+    void* p;
+    std::size_t bytes;
+    std::size_t alignment;
+  };
+  std::mutex mutex_;
+  std::unordered_map<void*, block> live_;  // large blocks handed out
+  std::vector<block> kept_;                // freed, oldest first
+  std::size_t kept_bytes_ = 0;
+};
+
+block_keeper& keeper() {
+  static auto* k = new block_keeper;
+  return *k;
+}
+
+}  // namespace
+
 void* aligned_host_alloc(std::size_t alignment, std::size_t bytes) noexcept {
   if (alignment < 64) alignment = 64;
   if ((alignment & (alignment - 1)) != 0) return nullptr;
   if (bytes == 0 || bytes > physical_memory_bytes()) return nullptr;
+  const bool large = keep_blocks && bytes >= kept_from_bytes;
+  if (large) {
+    bytes = (bytes + page_bytes - 1) / page_bytes * page_bytes;
+    if (alignment < page_bytes) alignment = page_bytes;
+    try {
+      if (void* p = keeper().take(alignment, bytes)) return p;
+    } catch (...) {
+      return nullptr;
+    }
+  }
   void* p = nullptr;
-  if (posix_memalign(&p, alignment, bytes) != 0) return nullptr;
+  if (posix_memalign(&p, alignment, bytes) != 0) {
+    if (!large) return nullptr;
+    // What is kept goes back to the system before the allocation counts as failed.
+    keeper().release();
+    if (posix_memalign(&p, alignment, bytes) != 0) return nullptr;
+  }
+  if (large) {
+    try {
+      keeper().add_live(p, alignment, bytes);
+    } catch (...) {
+      std::free(p);
+      return nullptr;
+    }
+  }
   return p;
 }
 
-void aligned_host_free(void* p) noexcept { std::free(p); }
+void aligned_host_free(void* p) noexcept {
+  if (!p) return;
+  if (keep_blocks) {
+    if (keeper().give_back(p)) return;
+  }
+  std::free(p);
+}
+
+void release_kept_blocks() noexcept { keeper().release(); }
+
+std::size_t kept_block_bytes() noexcept {
+  try {
+    return keeper().kept_bytes();
+  } catch (...) {
+    return 0;
+  }
+}
 
 }  // namespace sycl::detail

@@ -1,4 +1,5 @@
-// The two particle kernels of a pass (walk, then render the trails) and the per-cell apply.
+// The two particle kernels of a pass: walk, then render the trails (the per-cell apply that ends
+// the rendering is in erosion_apply.cpp).
 #include "erosion/flow_walk.hpp"
 #include "erosion/parallel_erosion.hpp"
 #include "erosion/render_trail.hpp"
@@ -93,16 +94,7 @@ void ParallelErosion::render_flow(sycl::buffer<Particle, 1>& particles, sycl::bu
             });
         });
     });
-    queue_copy.submit([&](sycl::handler& cgh) {
-        sycl::accessor weights(weight_counts, cgh, sycl::read_write);
-        sycl::accessor sums(change_sums, cgh, sycl::read_write);
-        sycl::accessor grid(heights, cgh, sycl::read_write);
-        sycl::accessor deposited(deposition_map, cgh, sycl::read_write);
-        sycl::accessor eroded(erosion_map, cgh, sycl::read_write);
-        cgh.parallel_for(heights.get_range(), [=](sycl::item<2> item) {
-            apply_change(sums[item], weights[item], grid[item], deposited[item], eroded[item]);
-        });
-    });
+    apply_changes(heights, weight_counts, change_sums, erosion_map, deposition_map);
 }
 
 }  // namespace parallel_erosion

@@ -50,6 +50,12 @@ public:
                      sycl::buffer<std::int64_t, 2>& change_sums, sycl::buffer<float, 2>& erosion_map,
                      sycl::buffer<float, 2>& deposition_map);
 
+    // The apply step of render_flow: each cell's mean change into the heights and the two maps,
+    // the sums cleared. Submitted, not waited for.
+    void apply_changes(sycl::buffer<float, 2>& heights, sycl::buffer<int, 2>& weight_counts,
+                       sycl::buffer<std::int64_t, 2>& change_sums, sycl::buffer<float, 2>& erosion_map,
+                       sycl::buffer<float, 2>& deposition_map);
+
     // Reshapes the heights once: with_mask seeds the mask from the flow grid, spreads it into
     // `shape_mask_next` and scales the change by it. The change is added to `erosion_map`.
     template <bool with_mask>

@@ -2,7 +2,9 @@
 
 #include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
+#include "runtime/task_workers.hpp"
 
+#include <exception>
 #include <future>
 #include <stdexcept>
 
@@ -51,11 +53,19 @@ LightingSYCL::LightingSYCL(sycl::queue* q, float* heights_, float* diffuse_, flo
       has_multipliers(multiplier_r_ != nullptr && multiplier_g_ != nullptr && multiplier_b_ != nullptr) {}
 
 void LightingSYCL::run() {
-    // Both tasks run on threads of their own. A future blocks in its destruction until its task
-    // has finished, so no way out of here leaves a task working on the object; the surface
-    // task's failure is raised first, and the ray task's is then dropped.
-    std::future<void> surface = std::async(std::launch::async, &LightingSYCL::prepare_surface, this);
-    std::future<void> rays = std::async(std::launch::async, &LightingSYCL::prepare_rays, this);
+    // Both tasks run on workers of their own, and both have finished before anything leaves
+    // here, so no way out leaves a task working on the object; the surface task's failure is
+    // raised first, and the ray task's is then dropped.
+    std::future<void> surface = task_workers::start([this] { prepare_surface(); });
+    std::future<void> rays;
+    try {
+        rays = task_workers::start([this] { prepare_rays(); });
+    } catch (...) {
+        surface.wait();
+        throw;
+    }
+    surface.wait();
+    rays.wait();
     surface.get();
     rays.get();
 

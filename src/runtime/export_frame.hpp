@@ -2,6 +2,7 @@
 // host-memory announcements, the callbacks copy, the four catch clauses and the status.
 #pragma once
 
+#include "runtime/float_environment.hpp"
 #include "runtime/host_callbacks.hpp"
 #include "runtime/memory_probe.hpp"
 #include "runtime/pinned_memory_pool.hpp"
@@ -121,6 +122,7 @@ template <class Body>
 ExportStatus run_guarded(QueueHandle handle, const Estimate& estimate, const HostCallbacks* caller,
                          HostCallbacks& file_copy, Body&& body, const FrameOptions& options = {}) {
     if (handle == nullptr) return ORVO_STATUS_FAILURE;
+    const StandardFloatEnvironment standard_arithmetic;
     sycl::queue& queue = *queue_from_handle(handle);
 
     ExportStatus status = ORVO_STATUS_OK;

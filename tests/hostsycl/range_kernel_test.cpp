@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <sycl/sycl.hpp>
@@ -55,18 +60,24 @@ TEST(RangeKernel, KernelsTakingIdOrSizeT) {
   EXPECT_EQ(out[19999], 1);
 }
 
+// The thread count of the submitting thread (omp_set_num_threads) bounds the threads that run a
+// launch's items; with one, every item runs on the submitting thread.
 TEST(RangeKernel, FollowsTheOpenMPThreadCount) {
   const int before = omp_get_max_threads();
-  omp_set_num_threads(1);
-  sycl::queue q;
-  std::atomic<int> max_thread{0};
-  q.parallel_for(sycl::range<1>(1 << 20), [&](sycl::id<1>) {
-    const int t = omp_get_thread_num();
-    int m = max_thread.load();
-    while (t > m && !max_thread.compare_exchange_weak(m, t)) {
+  for (int threads : {1, 3}) {
+    omp_set_num_threads(threads);
+    sycl::queue q;
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    q.parallel_for(sycl::range<1>(1 << 16), [&](sycl::id<1>) {
+      std::lock_guard<std::mutex> lock(m);
+      seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_LE(seen.size(), static_cast<std::size_t>(threads));
+    if (threads == 1) {
+      EXPECT_EQ(seen.count(std::this_thread::get_id()), 1u);
     }
-  });
-  EXPECT_EQ(max_thread.load(), 0);
+  }
   omp_set_num_threads(before);
 }
 

@@ -1,8 +1,7 @@
 // One Shade call with both preparation tasks and both tracers, through the real shared library.
 // Kept small for the ThreadSanitizer build: the two tasks submit on one queue from threads of their
 // own, and the tracers' nd-range groups run on the executor's own stack, so the sanitizer sees
-// every thread and every stack switch of a call. CTest runs it on one OpenMP thread (the OpenMP
-// runtime is not instrumented).
+// every thread and every stack switch of a call. CTest runs it on four threads.
 #include "shade_library.hpp"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sycl/access.hpp>
+#include <sycl/detail/fp_environment.hpp>
 #include <sycl/detail/kernel_fault.hpp>
 #include <sycl/detail/kernel_scope.hpp>
 #include <sycl/detail/queue_impl.hpp>
@@ -163,11 +164,13 @@ class handler {
       queue_.record_async(std::current_exception());
     }
   }
-  // As detail_run_command, for kernels: an injected kernel fault applies first.
+  // As detail_run_command, for kernels: an injected kernel fault applies first. The kernel runs in
+  // the standard floating-point environment (sycl/detail/fp_environment.hpp).
   template <typename F>
   void detail_run_kernel(F&& body) {
     const detail::kernel_fault_action action = detail::take_kernel_fault();
     if (action == detail::kernel_fault_action::skip) return;
+    const detail::standard_fp_scope fp;
     detail_run_command([&] {
       if (action == detail::kernel_fault_action::fail) detail::throw_kernel_fault();
       const detail::kernel_scope scope;

@@ -2,12 +2,10 @@
 // Execution of nd-range kernels on the host processor.
 //
 // The work-groups, in the order of their linear ids, are cut into chunks of consecutive groups;
-// the threads of an OpenMP team take chunks one after another, and each runs one work-group at a
-// time. Every thread copies the kernel once (binding its local accessors to the thread's scratch)
+// the participants of the launch (see sycl/detail/work_pool.hpp) take chunks one after another,
+// and each runs one work-group at a time. Every thread copies the kernel once (binding its local accessors to the thread's scratch)
 // and hands the executor (sycl/detail/fiber.hpp) a loop over its groups and items. That loop is a
 // template instantiated with the kernel, so a barrier-free kernel costs one inlined call per item.
-#include <omp.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 
 #include <sycl/detail/fiber.hpp>
 #include <sycl/detail/nd_geometry.hpp>
+#include <sycl/detail/work_pool.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/id.hpp>
@@ -311,8 +310,7 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
   sched.groups = geo.groups.size();
   if (sched.groups == 0) return;
   const std::size_t items = geo.global.size();
-  const bool serial = items < nd_serial_threshold_for<D> || omp_in_parallel() || omp_get_max_threads() == 1;
-  const std::size_t threads = serial ? 1 : static_cast<std::size_t>(omp_get_max_threads());
+  const std::size_t threads = items < nd_serial_threshold_for<D> ? 1 : launch_participants();
   sched.chunk = chunk_groups != 0 ? chunk_groups : (sched.groups / (threads * 8) > 0 ? sched.groups / (threads * 8) : 1);
   sched.chunks = (sched.groups + sched.chunk - 1) / sched.chunk;
   const std::size_t local_bytes = cgh.detail_local_size();
@@ -343,20 +341,12 @@ void nd_execute(handler& cgh, const nd_range<D>& r, std::size_t chunk_groups, co
     }
   };
 
-  std::exception_ptr failure;
-  if (serial) {
-    failure = work();
-  } else {
-#pragma omp parallel
-    {
-      std::exception_ptr e = work();
-      if (e) {
-        sched.stop.store(true, std::memory_order_relaxed);
-#pragma omp critical(hostsycl_nd_failure)
-        if (!failure) failure = std::move(e);
-      }
-    }
-  }
+  auto participant = [&](std::size_t) noexcept {
+    std::exception_ptr e = work();
+    if (e) sched.stop.store(true, std::memory_order_relaxed);  // the others take no further chunks
+    return e;
+  };
+  const std::exception_ptr failure = run_on_participants(threads, participant);
   if (failure) std::rethrow_exception(failure);
 }
 

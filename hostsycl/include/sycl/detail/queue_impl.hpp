@@ -6,6 +6,7 @@
 
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/kept_blocks.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 
@@ -29,6 +30,8 @@ struct HOSTSYCL_API queue_impl {
   std::uint64_t property_bits;
   // Held while a command group runs: one command group at a time per queue.
   std::recursive_mutex submit_mutex;
+  // The runtime's kept memory blocks go back to the system when the queue goes.
+  kept_blocks_release kept_blocks;
 
  private:
   std::mutex errors_mutex_;

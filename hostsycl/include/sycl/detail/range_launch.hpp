@@ -1,18 +1,18 @@
 #pragma once
-// Execution of range kernels on the host processor: the index space is cut into one contiguous
-// span per OpenMP thread, and each span runs row by row with the last dimension innermost, so the
-// per-item call is a simple loop the compiler can inline and vectorise. The row loop is compiled
-// with the dynamic vectorisation cost model (as at -O3), so that rows of unknown length vectorise
-// with a scalar remainder also at -O2. (A SIMD-loop pragma would not do: an exception thrown by a
+// Execution of range kernels on the host processor: the index space is cut into a few contiguous
+// spans per participant of the launch (see sycl/detail/work_pool.hpp), and each span runs row by
+// row with the last dimension innermost, so the per-item call is a simple loop the compiler can
+// inline and vectorise. The row loop is compiled with the dynamic vectorisation cost model (as at
+// -O3), so that rows of unknown length vectorise with a scalar remainder also at -O2. (A SIMD-loop pragma would not do: an exception thrown by a
 // kernel could not leave such a loop.)
-#include <omp.h>
-
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <type_traits>
 
 #include <sycl/id.hpp>
 #include <sycl/item.hpp>
+#include <sycl/detail/work_pool.hpp>
 #include <sycl/range.hpp>
 
 namespace sycl::detail {
@@ -83,31 +83,38 @@ HOSTSYCL_VECTORIZE void run_span(const Kernel& k, const range<D>& r, std::size_t
   }
 }
 
+// Spans per participant: enough for the others to take over a slow or descheduled participant's
+// share, few enough that each span is a long vectorised run.
+inline constexpr std::size_t range_spans_per_participant = 8;
+
 template <int D, typename Kernel>
 void launch_range(const range<D>& r, const Kernel& k) {
   const std::size_t total = r.size();
   if (total == 0) return;
-  if (total < serial_threshold_for<D> || omp_in_parallel() || omp_get_max_threads() == 1) {
+  const std::size_t participants = total < serial_threshold_for<D> ? 1 : launch_participants();
+  if (participants == 1) {
     run_span<D>(k, r, 0, total);
     return;
   }
-  std::exception_ptr failure;
-#pragma omp parallel
-  {
-    const std::size_t threads = static_cast<std::size_t>(omp_get_num_threads());
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-    const std::size_t share = total / threads;
-    const std::size_t extra = total % threads;
-    const std::size_t begin = t * share + (t < extra ? t : extra);
-    const std::size_t end = begin + share + (t < extra ? 1 : 0);
+  const std::size_t wanted = participants * range_spans_per_participant;
+  const std::size_t spans = wanted < total ? wanted : total;
+  // The first item of span s.
+  const auto bound = [&](std::size_t s) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(total) * s / spans);
+  };
+  piece_claims claims(spans, participants);
+  std::atomic<bool> stop{false};
+  auto work = [&](std::size_t p) noexcept -> std::exception_ptr {
     try {
-      run_span<D>(k, r, begin, end);
+      std::size_t s = 0;
+      while (!stop.load(std::memory_order_relaxed) && claims.claim(p, s)) run_span<D>(k, r, bound(s), bound(s + 1));
+      return nullptr;
     } catch (...) {
-#pragma omp critical(hostsycl_range_failure)
-      if (!failure) failure = std::current_exception();
+      stop.store(true, std::memory_order_relaxed);
+      return std::current_exception();
     }
-  }
-  if (failure) std::rethrow_exception(failure);
+  };
+  if (const std::exception_ptr failure = run_on_participants(participants, work)) std::rethrow_exception(failure);
 }
 
 }  // namespace sycl::detail

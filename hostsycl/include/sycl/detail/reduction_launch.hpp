@@ -6,8 +6,6 @@
 // items. Each chunk is run by one thread with fresh reducers and leaves one partial result per
 // reduction; the launching thread then folds the partials in chunk order and combines the total
 // with each variable. The outcome is the same for every team size.
-#include <omp.h>
-
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -18,6 +16,7 @@
 
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/detail/nd_launch.hpp>
+#include <sycl/detail/work_pool.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/id.hpp>
@@ -103,11 +102,10 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
     }
     partials[c] = set.values();
   };
-  const bool serial = chunks < 2 || omp_in_parallel() || omp_get_max_threads() == 1;
-  std::exception_ptr failure;
+  const std::size_t threads = chunks < 2 ? 1 : launch_participants();
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  auto work = [&]() noexcept -> std::exception_ptr {
+  auto work = [&](std::size_t) noexcept -> std::exception_ptr {
     try {
       reducer_set<Descs...> set(descs);
       while (!stop.load(std::memory_order_relaxed)) {
@@ -121,18 +119,7 @@ void reduce_over_range(const range<D>& r, const Kernel& k, const std::tuple<Desc
       return std::current_exception();
     }
   };
-  if (serial) {
-    failure = work();
-  } else {
-#pragma omp parallel
-    {
-      std::exception_ptr e = work();
-      if (e) {
-#pragma omp critical(hostsycl_reduction_failure)
-        if (!failure) failure = std::move(e);
-      }
-    }
-  }
+  const std::exception_ptr failure = run_on_participants(threads, work);
   if (failure) std::rethrow_exception(failure);
   finish_reductions(descs, partials, std::index_sequence_for<Descs...>{});
 }

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Writes the markdown table of scripts/bench.sh from Google Benchmark JSON files (medians)."""
+import argparse
+import glob
+import json
+import os
+import platform
+import re
+import time
+
+# (operation, benchmark file, library benchmark, plain-loop benchmark, pair by the first argument only)
+PAIRS = [
+    ("ThermalSimulation", "thermal_bench", "BM_ThermalSimulation", "BM_ThermalReferenceLoops", False),
+    ("ThermalShaper_Process passes", "shaper_bench", "BM_ShapingPassesDevice", "BM_ShapingPassesPlainOpenMP", False),
+    ("ParallelErosionSimulation", "erosion_bench", "BM_ParallelErosionSimulation", "BM_ErosionPlainLoops", False),
+    ("FlowSimulation", "flow_bench", "BM_FlowSimulation", "BM_FlowReferenceLoops", False),
+    ("pit filling", "pit_fill_bench", "BM_FillPitsKernels", "BM_FillPitsReferenceLoops", False),
+    ("ColorTransportSimulation", "color_transport_bench", "BM_ColorTransportSimulation",
+     "BM_ColorTransportReferenceLoops", False),
+    ("Shade (sun and sky)", "shade_bench", "BM_Shade", "BM_ShadeReferenceLoops", False),
+    ("Shade normals pass", "shade_bench", "BM_NormalsKernel", "BM_NormalsReferenceLoops", False),
+    ("SunLightIntegral", "sun_light_bench", "BM_SunLightExport", "BM_SunLightReferenceLoops", False),
+    ("Shade shadows", "tracing_bench", "BM_ShadowsExport", "BM_ShadowsReferenceLoops", False),
+    ("Shade occlusion", "tracing_bench", "BM_OcclusionExport", "BM_OcclusionReferenceLoops", False),
+    ("Shade hybrid occlusion", "hybrid_bench", "BM_HybridExport", "BM_HybridReferenceLoops", False),
+    ("DuneSimulation", "dune_bench", "BM_DuneSimulation", "BM_DuneReferenceLoops", False),
+    ("nd-range tile stencil (barrier)", "hostsycl_nd_kernel_bench", "BM_StencilNdRangeTile", "BM_StencilPlainOpenMP", True),
+    ("barrier only", "hostsycl_nd_kernel_bench", "BM_BarrierOnly", "BM_BarrierOnlyWithoutBarrier", False),
+]
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def split_name(run_name):
+    parts = [p for p in run_name.split("/") if p not in ("real_time", "process_time") and not p.startswith("min_time")]
+    return parts[0], "/".join(parts[1:])
+
+
+def numeric_key(name):
+    """Sorts arguments by their numbers (256 before 1024)."""
+    return [int(p) if p.isdigit() else 0 for p in re.split(r"[/:]", name)]
+
+
+def load(directory):
+    """{(file, threads): {run_name: median entry}} and one context."""
+    runs, context = {}, None
+    for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
+        m = re.match(r"(.*)-t(\d+)\.json$", os.path.basename(path))
+        if not m:
+            continue
+        with open(path) as f:
+            data = json.load(f)
+        context = context or data.get("context")
+        entries = data.get("benchmarks", [])
+        medians = {b["run_name"]: b for b in entries if b.get("aggregate_name") == "median"}
+        if not medians:  # a single repetition has no aggregates
+            medians = {b["run_name"]: b for b in entries if b.get("run_type") == "iteration"}
+        runs[(m.group(1), int(m.group(2)))] = medians
+    return runs, context
+
+
+def ms(entry):
+    return entry["real_time"] * UNIT_MS[entry.get("time_unit", "ns")]
+
+
+def machine_lines(context, args):
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    ctx = context or {}
+    return [
+        f"- Date: {time.strftime('%Y-%m-%d %H:%M %Z')}",
+        f"- Machine: {model or platform.processor()}, {ctx.get('num_cpus', os.cpu_count())} logical processors, "
+        f"{platform.system()} {platform.release()}",
+        f"- Build: {args.build_type or 'unknown'}",
+        f"- Threads (OMP_NUM_THREADS): {args.threads.strip()}; repetitions: {args.repetitions}, the median is shown",
+        f"- Load before: `{args.load_before.strip()}`",
+        f"- Load after: `{args.load_after.strip()}`",
+    ]
+
+
+def ratio_table(runs):
+    lines = ["| operation | arguments | threads | library (ms) | plain loops (ms) | library / plain |",
+             "|---|---|---:|---:|---:|---:|"]
+    for op, file, lib, plain, first_arg in PAIRS:
+        for (f, threads), medians in sorted(runs.items()):
+            if f != file:
+                continue
+            plains = {}
+            for name, e in medians.items():
+                fn, a = split_name(name)
+                if fn == plain:
+                    plains[a] = e
+            for name, e in sorted(medians.items(), key=lambda kv: numeric_key(kv[0])):
+                fn, a = split_name(name)
+                if fn != lib:
+                    continue
+                key = a.split("/")[0] if first_arg else a
+                p = plains.get(key)
+                if p is None and not a:
+                    p = plains.get("")
+                row = f"| {op} | {a or '-'} | {threads} | {ms(e):.3f} | "
+                row += f"{ms(p):.3f} | {ms(e) / ms(p):.2f} |" if p else "- | - |"
+                lines.append(row)
+    return lines
+
+
+def bandwidth_table(runs):
+    lines = ["| grid side | threads | one-level call (GB/s) | triad (GB/s) | fraction of the triad |", "|---:|---:|---:|---:|---:|"]
+    for (f, threads), medians in sorted(runs.items()):
+        if f != "thermal_bench":
+            continue
+        kernels = {split_name(n)[1]: e for n, e in medians.items() if split_name(n)[0] == "BM_IterationKernels"}
+        triads = {split_name(n)[1]: e for n, e in medians.items() if split_name(n)[0] == "BM_Triad"}
+        for side, e in sorted(kernels.items(), key=lambda kv: numeric_key(kv[0])):
+            t = triads.get(side)
+            if not t or "bytes_per_second" not in e:
+                continue
+            k, r = e["bytes_per_second"] / 1e9, t["bytes_per_second"] / 1e9
+            lines.append(f"| {side} | {threads} | {k:.1f} | {r:.1f} | {k / r:.2f} |")
+    return lines
+
+
+def repeated_table(runs):
+    medians = runs.get(("repeated_calls_bench", 0), {})
+    table = {}
+    for name, e in medians.items():
+        m = re.match(r"BM_Repeated/([^/]+)/size:(\d+)/threads:(\d+)", name)
+        if m:
+            table.setdefault((m.group(1), int(m.group(2))), {})[int(m.group(3))] = ms(e)
+    lines = ["| export | size | 1 thread (ms) | 4 threads (ms) | 4 / 1 |", "|---|---:|---:|---:|---:|"]
+    for (export, size), t in sorted(table.items()):
+        one, four = t.get(1), t.get(4)
+        ratio = f"{four / one:.2f}" if one and four else "-"
+        lines.append(f"| {export} | {size} | {one or 0:.3f} | {four or 0:.3f} | {ratio} |")
+    return lines
+
+
+def shared_table(runs):
+    medians = runs.get(("shared_cores_bench", 0), {})
+    table = {}
+    for name, e in medians.items():
+        m = re.match(r"BM_SharedCores/([^/]+)/(\d+)/threads:(\d+)/(busy|quiet)", name)
+        if m:
+            table.setdefault((m.group(1), int(m.group(2))), {})[(int(m.group(3)), m.group(4))] = ms(e)
+    lines = ["| export | size | all but one, quiet (ms) | all, quiet (ms) | all, one core busy (ms) | busy / all but one |",
+             "|---|---:|---:|---:|---:|---:|"]
+    for (export, size), t in sorted(table.items()):
+        full = max(n for n, _ in t)
+        fewer, quiet, busy = t.get((full - 1, "quiet")), t.get((full, "quiet")), t.get((full, "busy"))
+        ratio = f"{busy / fewer:.2f}" if busy and fewer else "-"
+        cell = lambda v: f"{v:.1f}" if v else "-"
+        lines.append(f"| {export} | {size} | {cell(fewer)} | {cell(quiet)} | {cell(busy)} | {ratio} |")
+    return lines
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--json", required=True)
+    ap.add_argument("--peers")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--load-before", default="")
+    ap.add_argument("--load-after", default="")
+    ap.add_argument("--threads", default="")
+    ap.add_argument("--repetitions", default="3")
+    ap.add_argument("--build-type", default="")
+    args = ap.parse_args()
+    runs, context = load(args.json)
+    out = ["# Performance figures", "", "Written by `bash scripts/bench.sh`; the raw Google Benchmark JSON is in `json/`.", ""]
+    out += machine_lines(context, args)
+    out += ["", "## Each export against its plain loops", "",
+            "Wall time per call; the plain loops are the same work as plain OpenMP loops on the same threads.", ""]
+    out += ratio_table(runs)
+    out += ["", "## Thermal weathering: memory bandwidth of a one-level call against a triad", ""]
+    out += bandwidth_table(runs)
+    out += ["", "## Second and later calls of every export", "",
+            "The first call is not timed; inputs are restored between calls outside the timing.", ""]
+    out += repeated_table(runs)
+    out += ["", "## Cores shared with a busy process", "",
+            "The benchmark starts its own busy process pinned to the last core for the busy runs.", ""]
+    out += shared_table(runs)
+    if args.peers and os.path.exists(args.peers):
+        with open(args.peers) as f:
+            peers = f.read().strip()
+        if peers:
+            out += ["", "## Peers (GRASS GIS)", "", "```", peers, "```"]
+    with open(args.out, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()

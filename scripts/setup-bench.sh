@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of the peer benchmarks (programs and libraries the operations are
+# compared with), when they are missing. Not needed by the tests: scripts/setup.sh installs what
+# the build and the test suite need. Run by scripts/bench.sh.
+set -euo pipefail
+# One package list a line, with what it is for.
+peers=(
+  grass-core bc  # GRASS GIS modules (r.relief, r.horizon, r.sun, r.fill.dir, r.watershed, r.sim.water); bc for the scripts' sums
+)
+missing=()
+for p in "${peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
