@@ -24,6 +24,7 @@
 #include "orvo/erosion.h"
 #include "orvo/flow.h"
 #include "orvo/lighting.h"
+#include "orvo/mesh.h"
 #include "orvo/thermal.h"
 #include "orvo/thermal_shaper.h"
 

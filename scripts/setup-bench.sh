@@ -6,6 +6,7 @@ set -euo pipefail
 # One package list a line, with what it is for.
 peers=(
   grass-core bc  # GRASS GIS modules (r.relief, r.horizon, r.sun, r.fill.dir, r.watershed, r.sim.water); bc for the scripts' sums
+  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny (data/meshes/bunny00.off in its data archive)
 )
 missing=()
 for p in "${peers[@]}"; do

@@ -46,6 +46,7 @@ const std::vector<ExampleOperation>& example_operations() {
         {"particle erosion", &run_erosion},
         {"sun-light integral", &run_sun_light},
         {"colour transport", &run_color_transport},
+        {"mesh rasterization", &run_mesh},
     };
     return operations;
 }

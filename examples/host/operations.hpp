@@ -43,3 +43,4 @@ bool run_dunes(const ExampleContext& context);
 bool run_erosion(const ExampleContext& context);
 bool run_sun_light(const ExampleContext& context);
 bool run_color_transport(const ExampleContext& context);
+bool run_mesh(const ExampleContext& context);
