@@ -1,6 +1,7 @@
 // MeshRasterizer_RenderMesh through the real shared library, as a host calls it.
 #include "float_bits.hpp"
 #include "host_library.hpp"
+#include "queue_test.hpp"
 
 #include "mesh/mesh_records.hpp"
 #include "mesh/triangle_cell.hpp"
@@ -90,20 +91,8 @@ struct Result {
     MeshRasterizerParameters record;
 };
 
-class MeshExport : public testing::Test {
+class MeshExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue")("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-    }
-    void TearDown() override {
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue")(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-
     // Runs the export over copies of the grids (`with_ids` false: a null second output).
     Result run(const HostMesh& mesh, const MeshRasterizerParameters& p, float height_fill = 0.0f, float id_fill = -1.0f,
                bool with_ids = true) {
@@ -114,13 +103,10 @@ protected:
                   std::vector<float> ids, bool with_ids = true, QueueHandle on = nullptr) {
         Result r{0, std::move(heights), std::move(ids), p};
         const MeshRasterizerMesh m = mesh.record();
-        const HostCallbacks callbacks = test_host::recording_callbacks();
         r.status = render_mesh()(on != nullptr ? on : queue, &m, r.heights.data(), with_ids ? r.ids.data() : nullptr,
                                  &r.record, &callbacks);
         return r;
     }
-
-    QueueHandle queue = nullptr;
 };
 
 // Which fan triangle covers the centre of cell (x, y) of a fan fitted to the whole n × n grid,
