@@ -6,7 +6,9 @@ set -euo pipefail
 # One package list a line, with what it is for.
 peers=(
   grass-core bc  # GRASS GIS modules (r.relief, r.horizon, r.sun, r.fill.dir, r.watershed, r.sim.water); bc for the scripts' sums
-  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny (data/meshes/bunny00.off in its data archive)
+  libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny and the aerial LiDAR cloud (its data archive)
+  libcgal-dev    # bench/mesh: CGAL's Delaunay_triangulation_2, and the optional comparison test in tests/mesh
+  libgdal-dev    # bench/mesh: GDAL's linear gridding (GDALGridCreate with GGA_Linear)
 )
 missing=()
 for p in "${peers[@]}"; do

@@ -47,6 +47,8 @@ const std::vector<ExampleOperation>& example_operations() {
         {"sun-light integral", &run_sun_light},
         {"colour transport", &run_color_transport},
         {"mesh rasterization", &run_mesh},
+        {"point cloud", &run_point_cloud},
+        {"mesh bake and displacement", &run_mesh_bake},
     };
     return operations;
 }

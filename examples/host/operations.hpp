@@ -44,3 +44,5 @@ bool run_erosion(const ExampleContext& context);
 bool run_sun_light(const ExampleContext& context);
 bool run_color_transport(const ExampleContext& context);
 bool run_mesh(const ExampleContext& context);
+bool run_point_cloud(const ExampleContext& context);
+bool run_mesh_bake(const ExampleContext& context);

@@ -1,4 +1,6 @@
-/* Mesh and point-cloud rasterization into height grids: MeshRasterizer_RenderMesh. */
+/* Mesh and point-cloud rasterization into height grids: MeshRasterizer_RenderMesh,
+ * MeshRasterizer_RenderPointCloud, MeshRasterizer_RenderMeshWithTriplanarDisplacement and
+ * MeshRasterizer_ComputeTangentSpaceNormals. */
 #ifndef ORVO_MESH_H
 #define ORVO_MESH_H
 
@@ -90,6 +92,14 @@ typedef struct MeshRasterizerCloudPoint {
 
 ORVO_STATIC_ASSERT(sizeof(MeshRasterizerCloudPoint) == 12, "MeshRasterizerCloudPoint is 12 bytes");
 
+/* Where a cell's ray met the height grid in the tangent-space bake, in cells: x, then y. 8 bytes. */
+typedef struct MeshRasterizerLookupPosition {
+    float x;
+    float y;
+} MeshRasterizerLookupPosition;
+
+ORVO_STATIC_ASSERT(sizeof(MeshRasterizerLookupPosition) == 8, "MeshRasterizerLookupPosition is 8 bytes");
+
 /* Fits the mesh into the grid (its bounding box scaled to the tightest of width, height and
  * width x height_scale, turned by the three angles about its centre, zoomed and shifted; with
  * drop_to_ground lowered until its lowest vertex lies at height_offset) and draws every triangle
@@ -108,5 +118,67 @@ ORVO_STATIC_ASSERT(sizeof(MeshRasterizerCloudPoint) == 12, "MeshRasterizerCloudP
 ORVO_API ExportStatus MeshRasterizer_RenderMesh(QueueHandle queue, const MeshRasterizerMesh* mesh, float* heights,
                                                 float* ids, MeshRasterizerParameters* params,
                                                 const HostCallbacks* callbacks) ORVO_NOEXCEPT;
+
+/* Triangulates the cloud's points in the grid plane (a Delaunay triangulation) and draws the
+ * triangles into heights with the points' z interpolated linearly, by plain stores (no depth test).
+ * Point positions are cells (column x, row y) and z is written unchanged; points with a coordinate
+ * below 1, or at or beyond the last cell (width - 1, height - 1), are moved well outside the grid,
+ * so the triangles reaching them are clipped at its border. Of identical points the first is
+ * used. ids (may be null) receives each covered cell's triangle random value in [0, 1]. With all
+ * three colour grids c1, c2, c3 given, each triangle takes the colour its majority of thirteen
+ * samples reads from them, written into every cell it covers; with any of them null none is read
+ * or written, and a triangle whose bounding box holds 2^28 cells or more is not drawn. All grids
+ * hold width x height floats; cells no triangle covers keep their values. params supplies width,
+ * height and point_count and is not written.
+ * Returns 0 done, 2 not enough device memory, 3 failure, never 1. 3 without any callback for a
+ * null queue, points, heights or record, a negative point_count or a width or height below 1. Fewer
+ * than three points off one line fail with 3 and "Error: not triangulation", nothing written. */
+ORVO_API ExportStatus MeshRasterizer_RenderPointCloud(QueueHandle queue, const MeshRasterizerCloudPoint* points,
+                                                      float* heights, float* ids, float* c1, float* c2, float* c3,
+                                                      MeshRasterizerParameters* params,
+                                                      const HostCallbacks* callbacks) ORVO_NOEXCEPT;
+
+/* Draws a mesh given in normalised grid coordinates (x a fraction of the width, y of the height,
+ * z in grid widths) into heights, keeping the larger height per cell, after pushing every vertex
+ * by three displacement maps: map_xy, map_xz and map_yz (width x height floats each) are read at
+ * the vertex's projections onto those planes and blended by the weights of its normal (mesh
+ * normals: |n| per component with displacement_mode set, n^4 otherwise), displacement_bias added
+ * and displacement_scale applied. With displacement_mode the vertex moves horizontally along the
+ * horizontal part of its normal made unit length; otherwise along the normal as given (its length
+ * scales the push). Heights are in units of width x height_scale cells. Triangles whose corners
+ * run clockwise on the grid (rows running downwards) are not drawn. supersample works as for
+ * MeshRasterizer_RenderMesh, leaving the record's width and height doubled.
+ * Returns 0 done, 2 not enough device memory, 3 failure, never 1. 3 without any callback for a
+ * null queue, mesh, heights, map or record, a null vertex, triangle or normal array with a non-zero
+ * count, a width or height below 1 (or above 2^30 - 1 with supersample), or a height_scale that is
+ * zero or not finite; 2 without any callback for an estimate beyond 63 bits. A vertex index at or
+ * beyond vertex_count fails with 3 and an "Error: ..." message before anything is written. */
+ORVO_API ExportStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(QueueHandle queue,
+                                                                         const MeshRasterizerMesh* mesh,
+                                                                         float* heights, float* map_xy,
+                                                                         float* map_xz, float* map_yz,
+                                                                         MeshRasterizerParameters* params,
+                                                                         const HostCallbacks* callbacks) ORVO_NOEXCEPT;
+
+/* Bakes the height grid heights (width x height floats, in units of width x height_scale cells;
+ * read only) into a tangent-space normal map of a mesh in normalised grid coordinates laid over
+ * it. Per cell: the front-facing triangle drawn there, its point above the cell centre, the ray
+ * from there along the interpolated vertex normal to the height surface, and the surface normal
+ * at the hit expressed in the interpolated tangent (normal_x), bitangent (normal_y) and normal
+ * (normal_z), each encoded as 0.5 + 0.5 x component; lookup_positions receives the hit's (x, y),
+ * clamped to [0, width - 1] x [0, height - 1]. A cell no triangle covers gets (0.5, 0.5, 1.0) and
+ * its centre, clamped the same way. The record is not written; supersample changes nothing here
+ * but the memory needed.
+ * Returns 0 done, 2 not enough device memory, 3 failure, never 1. 3 without any callback for a
+ * null queue, mesh, heights, output or record, a null vertex or triangle array with a non-zero
+ * count, a width or height below 1 (or above 2^30 - 1 with supersample), or a height_scale that is
+ * zero or not finite; 2 without any callback for an estimate beyond 63 bits. A vertex index at or
+ * beyond vertex_count fails with 3 and an "Error: ..." message before anything is written. */
+ORVO_API ExportStatus MeshRasterizer_ComputeTangentSpaceNormals(QueueHandle queue, const MeshRasterizerMesh* mesh,
+                                                                const float* heights, float* normal_x,
+                                                                float* normal_y, float* normal_z,
+                                                                MeshRasterizerLookupPosition* lookup_positions,
+                                                                MeshRasterizerParameters* params,
+                                                                const HostCallbacks* callbacks) ORVO_NOEXCEPT;
 
 #endif

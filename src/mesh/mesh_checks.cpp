@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +36,14 @@ void check_vertex_indices(const Mesh& mesh) {
             }
         }
     }
+}
+
+void double_record_size(Parameters* record, Parameters& copy) {
+    copy.width *= 2;
+    copy.height *= 2;
+    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, width), &copy.width, sizeof copy.width);
+    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, height), &copy.height,
+                sizeof copy.height);
 }
 
 namespace {

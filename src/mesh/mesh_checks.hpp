@@ -27,6 +27,10 @@ bool accepts_height_scale(float height_scale) noexcept;
 // alignment). Run inside the frame before anything is uploaded or written.
 void check_vertex_indices(const Mesh& mesh);
 
+// Doubles the grid size of `copy` and writes it into the caller's record (which may be
+// unaligned): what supersampling leaves there.
+void double_record_size(Parameters* record, Parameters& copy);
+
 // Device-memory estimates of the mesh exports, in bytes. A sum beyond 63 bits is refused with 2,
 // a grid of zero or fewer cells with 3 (as grid_estimate does).
 //   render mesh:              W·H·(S ? 52 : 16) + 16·V + 16·T

@@ -14,6 +14,8 @@ using CloudPoint = ::MeshRasterizerCloudPoint;
 // A vertex (x, y, z, unused) or a normal. Four plain floats: entries need only 4-byte alignment,
 // so the host's arrays are read in place whatever their alignment.
 using Vector = ::MeshRasterizerVector;
+// Where a cell's ray met the height grid in the tangent-space bake: x, then y.
+using LookupPosition = ::MeshRasterizerLookupPosition;
 // Three vertex indices and an unused word, 4-byte aligned like Vector.
 using Triangle = ::MeshRasterizerTriangle;
 

@@ -1,4 +1,5 @@
 // The host's mesh rasterization: MeshRasterizer_RenderMesh.
+#include "mesh/device_mesh.hpp"
 #include "mesh/mesh_checks.hpp"
 #include "mesh/mesh_rasterizer.hpp"
 #include "resampling/box.hpp"
@@ -9,33 +10,18 @@
 
 #include <orvo/mesh.h>
 
-#include <cstring>
 
 namespace {
 thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this file's copy
 
 using namespace mesh_rasterizer;
 
-// Writes the doubled grid size into the caller's record (which may be unaligned).
-void double_record_size(Parameters* record, Parameters& copy) {
-    copy.width *= 2;
-    copy.height *= 2;
-    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, width), &copy.width, sizeof copy.width);
-    std::memcpy(reinterpret_cast<unsigned char*>(record) + offsetof(Parameters, height), &copy.height,
-                sizeof copy.height);
-}
-
 void render_mesh(QueueHandle handle, const Mesh& mesh, float* heights, float* ids, Parameters* record,
                  Parameters& p, const HostCallbacks* callbacks) {
-    check_vertex_indices(mesh);
     sycl::queue& queue = *queue_from_handle(handle);
-    const sycl::range<2> grid(static_cast<std::size_t>(p.height), static_cast<std::size_t>(p.width));
-
-    // A private copy of the vertices, which the transform rewrites; the triangles in place.
-    usm_ptr<Vector, 1> vertices(sycl::range<1>(mesh.vertex_count), queue, const_cast<Vector*>(mesh.vertices), false,
-                                false);
-    usm_ptr<Triangle, 1> triangles(sycl::range<1>(mesh.triangle_count), queue,
-                                   const_cast<Triangle*>(mesh.triangles), false, true);
+    DeviceMesh device_mesh = upload_mesh(mesh, queue);
+    auto& [vertices, triangles] = device_mesh;
+    const sycl::range<2> grid = grid_range(p);
     usm_ptr<float, 2> height_array(grid, queue, heights, true, true);
     usm_ptr<float, 2> id_array(grid, queue, ids, true, true);
     const bool supersample = p.supersample != 0;

@@ -1,7 +1,7 @@
 // MeshRasterizer_RenderMesh through the real shared library, as a host calls it.
 #include "float_bits.hpp"
 #include "host_library.hpp"
-#include "queue_test.hpp"
+#include "mesh_test_host.hpp"
 
 #include "mesh/mesh_records.hpp"
 #include "mesh/triangle_cell.hpp"
@@ -27,26 +27,14 @@ using mesh_rasterizer::Vector;
 using test_host::recorded;
 namespace control = hostsycl::control;
 
-const std::string budget = "67108864";  // 64 MiB
+using mesh_test::budget;
 
 auto render_mesh() {
     static const auto f = test_host::library_export<decltype(&::MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh");
     return f;
 }
 
-struct HostMesh {
-    std::vector<Vector> vertices;
-    std::vector<Triangle> triangles;
-
-    MeshRasterizerMesh record() const {
-        MeshRasterizerMesh m{};
-        m.vertices = vertices.empty() ? nullptr : vertices.data();
-        m.vertex_count = static_cast<std::uint32_t>(vertices.size());
-        m.triangles = triangles.empty() ? nullptr : triangles.data();
-        m.triangle_count = static_cast<std::uint32_t>(triangles.size());
-        return m;
-    }
-};
+using mesh_test::HostMesh;
 
 // A flat square of side 1 at height 0 made of four triangles around its centre: 0 left (x < y
 // and x < 1 − y), 1 top (small y), 2 right, 3 bottom.
@@ -76,14 +64,7 @@ HostMesh rolling_surface(int n) {
     return m;
 }
 
-MeshRasterizerParameters parameters(int width, int height) {
-    MeshRasterizerParameters p{};
-    p.width = width;
-    p.height = height;
-    p.height_scale = 1.0f;
-    p.zoom = 1.0f;
-    return p;
-}
+using mesh_test::parameters;
 
 struct Result {
     ExportStatus status;
@@ -91,7 +72,7 @@ struct Result {
     MeshRasterizerParameters record;
 };
 
-class MeshExport : public test_host::QueueTest {
+class MeshExport : public mesh_test::QueueTest {
 protected:
     // Runs the export over copies of the grids (`with_ids` false: a null second output).
     Result run(const HostMesh& mesh, const MeshRasterizerParameters& p, float height_fill = 0.0f, float id_fill = -1.0f,
