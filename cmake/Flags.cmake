@@ -4,6 +4,11 @@
 # instruction alone. It must come after -fno-fast-math, which would switch errno back on.
 add_compile_options(-ffp-contract=off -fno-fast-math -fno-math-errno -Wall -Wextra)
 
+# Work-items of nd-range kernels run on small fiber stacks with a guard page below each: with
+# stack-clash protection a frame larger than the guard probes its pages in order, so an overflow
+# always faults in the guard (and is reported) instead of writing over a neighbouring stack.
+add_compile_options(-fstack-clash-protection)
+
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT ORVO_BASELINE_X86_64)
   add_compile_options(-march=x86-64-v3)
 endif()

@@ -22,6 +22,7 @@
 #include "orvo/devices.h"
 #include "orvo/dunes.h"
 #include "orvo/erosion.h"
+#include "orvo/filters.h"
 #include "orvo/flow.h"
 #include "orvo/lighting.h"
 #include "orvo/mesh.h"

@@ -9,6 +9,8 @@ peers=(
   libcgal-demo   # bench/mesh and the mesh example: the Stanford bunny and the aerial LiDAR cloud (its data archive)
   libcgal-dev    # bench/mesh: CGAL's Delaunay_triangulation_2, and the optional comparison test in tests/mesh
   libgdal-dev    # bench/mesh: GDAL's linear gridding (GDALGridCreate with GGA_Linear)
+  libopencv-imgproc-dev  # bench/filters: OpenCV medianBlur, the median filter's peer
+  libnoise-dev   # bench/filters: libnoise's Voronoi module, the cellular rendition's peer
 )
 missing=()
 for p in "${peers[@]}"; do

@@ -49,6 +49,7 @@ const std::vector<ExampleOperation>& example_operations() {
         {"mesh rasterization", &run_mesh},
         {"point cloud", &run_point_cloud},
         {"mesh bake and displacement", &run_mesh_bake},
+        {"filters and generators", &run_filters},
     };
     return operations;
 }

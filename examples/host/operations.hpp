@@ -46,3 +46,4 @@ bool run_color_transport(const ExampleContext& context);
 bool run_mesh(const ExampleContext& context);
 bool run_point_cloud(const ExampleContext& context);
 bool run_mesh_bake(const ExampleContext& context);
+bool run_filters(const ExampleContext& context);

@@ -187,7 +187,7 @@ inline std::size_t stack_index(const nd_exec* ex, std::size_t item) {
 // cache lines keeps the hot tops of many fibers out of the same cache sets.
 constexpr std::size_t colour_bytes(std::size_t item) { return ((item * 17) % 64) * 64; }
 // Usable bytes below every item's top.
-constexpr std::size_t item_stack_size = fiber_stack_pool::stack_size() - 63 * 64;
+inline std::size_t item_stack_size() { return fiber_stack_pool::stack_size() - 63 * 64; }
 
 // Maps the stacks of a group of n items and records where each item starts. Called before a
 // group enters fiber mode, so that no later switch can fail.
@@ -280,7 +280,7 @@ inline void plan_resume(nd_exec* ex, std::size_t j, fiber_ctx* save) {
   const std::size_t k = stack_index(ex, j);
   if (s.state == item_state::not_started) {
     ex->san.starting(k);
-    s.ctx = fiber_make<&item_entry>(ex->tops[j], item_stack_size);
+    s.ctx = fiber_make<&item_entry>(ex->tops[j], item_stack_size());
   }
   s.state = item_state::running;
   plan(ex, &s.ctx, k, save);

@@ -1,4 +1,5 @@
 // Queues and their asynchronous errors.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,12 @@ namespace detail {
 
 queue_impl::queue_impl(device d, context c, async_handler h, bool order, std::uint64_t bits)
     : dev(std::move(d)), ctx(std::move(c)), handler(std::move(h)), in_order(order), property_bits(bits) {}
+
+queue_impl::~queue_impl() { raise_async_noexcept(); }
+
+void throw_moved_from_queue() {
+  throw exception(make_error_code(errc::invalid), "the queue was moved from");
+}
 
 void queue_impl::record_async(std::exception_ptr e) {
   std::lock_guard<std::mutex> lock(errors_mutex_);
@@ -53,6 +60,22 @@ HOSTSYCL_API void check_command_pointer(const void* p, std::size_t bytes, const 
     throw exception(make_error_code(errc::invalid), std::string(what) + " is a null pointer");
 }
 
+HOSTSYCL_API void check_reduction_buffer(std::size_t elements) {
+  if (elements != 1)
+    throw exception(make_error_code(errc::invalid), "a reduction's buffer must hold exactly one element");
+}
+
+HOSTSYCL_API std::size_t command_bytes(std::size_t count, std::size_t element, const char* what) {
+  if (element != 0 && count > SIZE_MAX / element)
+    throw exception(make_error_code(errc::invalid), std::string(what) + ": the byte count overflows");
+  return count * element;
+}
+
+HOSTSYCL_API void check_copy_sizes(std::size_t source_bytes, std::size_t destination_bytes) {
+  if (destination_bytes < source_bytes)
+    throw exception(make_error_code(errc::invalid), "copy: the destination accessor is smaller than the source");
+}
+
 }  // namespace detail
 
 namespace {
@@ -80,24 +103,8 @@ queue::queue(const context& c, const device& d, const async_handler& handler,
              const property_list& props)
     : impl_(make_queue(c, d, handler, props)) {}
 
-queue& queue::operator=(const queue& other) {
-  if (impl_ != other.impl_) {
-    if (impl_) impl_->raise_async_noexcept();
-    impl_ = other.impl_;
-  }
-  return *this;
-}
-
-queue& queue::operator=(queue&& other) noexcept {
-  if (this != &other) {
-    if (impl_) impl_->raise_async_noexcept();
-    impl_ = std::move(other.impl_);
-  }
-  return *this;
-}
-
-queue::~queue() {
-  if (impl_) impl_->raise_async_noexcept();
+void event::wait_and_throw() {
+  if (std::shared_ptr<detail::queue_impl> q = queue_.lock()) q->raise_async();
 }
 
 }  // namespace sycl

@@ -3,7 +3,7 @@
 #include <sycl/usm.hpp>
 
 #include <cstring>
-#include <unordered_map>
+#include <map>
 
 #include "memory.hpp"
 #include "runtime_state.hpp"
@@ -19,9 +19,19 @@ struct allocation {
   std::shared_ptr<device_impl> owner;
 };
 
+// Ordered by address, so that a pointer into an allocation finds it.
 struct allocation_table {
   std::mutex mutex;
-  std::unordered_map<const void*, allocation> entries;
+  std::map<const char*, allocation> entries;
+
+  // The allocation holding ptr, or end().
+  std::map<const char*, allocation>::iterator holding(const void* ptr) {
+    const char* p = static_cast<const char*>(ptr);
+    auto it = entries.upper_bound(p);
+    if (it == entries.begin()) return entries.end();
+    --it;
+    return static_cast<std::size_t>(p - it->first) < it->second.bytes ? it : entries.end();
+  }
 };
 
 allocation_table& table() {
@@ -73,6 +83,11 @@ void* usm_allocate(std::size_t alignment, std::size_t bytes, const device* dev, 
   if (kind == usm::alloc::shared && !owner.has(aspect::usm_shared_allocations))
     throw exception(make_error_code(errc::feature_not_supported),
                     "device does not support shared allocations");
+  bool host_capable = false;  // host allocations: some device of the context supports them
+  for (const device& d : ctx.get_devices()) host_capable = host_capable || d.has(aspect::usm_host_allocations);
+  if (kind == usm::alloc::host && !host_capable)
+    throw exception(make_error_code(errc::feature_not_supported),
+                    "device does not support host allocations");
   if (bytes == 0) return nullptr;
 
   runtime_state& s = state();
@@ -95,7 +110,7 @@ void* usm_allocate(std::size_t alignment, std::size_t bytes, const device* dev, 
 
   allocation_table& t = table();
   std::lock_guard<std::mutex> lock(t.mutex);
-  t.entries[p] = allocation{kind, bytes, separate ? owner.detail_impl_ptr() : nullptr, owner.detail_impl_ptr()};
+  t.entries[static_cast<const char*>(p)] = allocation{kind, bytes, separate ? owner.detail_impl_ptr() : nullptr, owner.detail_impl_ptr()};
   return p;
 }
 
@@ -107,7 +122,7 @@ void free(void* ptr, const context&) {
   {
     detail::allocation_table& t = detail::table();
     std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.entries.find(ptr);
+    auto it = t.entries.find(static_cast<const char*>(ptr));
     if (it == t.entries.end()) return;  // not an allocation of this runtime: ignored
     a = std::move(it->second);
     t.entries.erase(it);
@@ -121,14 +136,14 @@ void free(void* ptr, const queue& q) { sycl::free(ptr, q.get_context()); }
 usm::alloc get_pointer_type(const void* ptr, const context&) {
   detail::allocation_table& t = detail::table();
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.entries.find(ptr);
+  auto it = t.holding(ptr);
   return it == t.entries.end() ? usm::alloc::unknown : it->second.kind;
 }
 
 device get_pointer_device(const void* ptr, const context& ctx) {
   detail::allocation_table& t = detail::table();
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.entries.find(ptr);
+  auto it = t.holding(ptr);
   if (it == t.entries.end())
     throw exception(make_error_code(errc::invalid), "not a USM allocation of this runtime");
   if (it->second.kind == usm::alloc::host) return ctx.get_devices().front();

@@ -7,6 +7,9 @@
 //   border(y, x)    for the cells of the outer ring (and for every cell of a grid less than three
 //                   cells across): it clamps or tests its neighbours itself.
 //
+// A wider stencil, one that reads up to m cells away, gives the launcher a margin of m: the ring
+// of `border` cells is then m cells wide, and `interior` may read every cell within m of its own.
+//
 // `StencilLauncher::parallel_for` runs them inside a command group. On the host processor it
 // submits one work item per row: the ring cells of the row go to `border`, the stretch between
 // them is a loop over `interior` without tests, with no overlap checks between the grids it
@@ -97,32 +100,36 @@ struct Cells {
     float operator()(index_t y, index_t x) const { return p[y * columns + x]; }
 };
 
-inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns) {
-    return x > 0 && x < columns - 1 && y > 0 && y < rows - 1;
+// True when every cell within `margin` of (y, x) lies inside the grid.
+inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns, index_t margin = 1) {
+    return x >= margin && x < columns - margin && y >= margin && y < rows - margin;
 }
 
-// Runs row y of a rows x columns grid: `border` on the ring cells, `interior` on the others, the
-// interior stretch as one loop without tests. Inlined into the row item, whose own copies of the
-// two functions then stay out of reach of the row's stores.
+// Runs row y of a rows x columns grid: `border` on the ring cells (`margin` wide), `interior` on
+// the others, the interior stretch as one loop without tests. Inlined into the row item, whose
+// own copies of the two functions then stay out of reach of the row's stores.
 template <class Interior, class Border>
-ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior, const Border& border) {
-    if (y == 0 || y == rows - 1 || columns < 3) {
+ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior,
+                                        const Border& border, index_t margin = 1) {
+    if (y < margin || y >= rows - margin || columns <= 2 * margin) {
         for (index_t x = 0; x < columns; ++x) border(y, x);
         return;
     }
-    border(y, 0);
+    for (index_t x = 0; x < margin; ++x) border(y, x);
     ORVO_STENCIL_INDEPENDENT
-    for (index_t x = 1; x < columns - 1; ++x) interior(y, x);
-    border(y, columns - 1);
+    for (index_t x = margin; x < columns - margin; ++x) interior(y, x);
+    for (index_t x = columns - margin; x < columns; ++x) border(y, x);
 }
 
 class StencilLauncher {
 public:
-    // Rows on the host processor, cells elsewhere.
-    explicit StencilLauncher(const sycl::queue& queue) : on_rows_(queue.get_device().is_cpu()) {}
-    explicit StencilLauncher(bool on_rows) : on_rows_(on_rows) {}
+    // Rows on the host processor, cells elsewhere; a ring of `margin` border cells (at least 1).
+    explicit StencilLauncher(const sycl::queue& queue, index_t margin = 1)
+        : on_rows_(queue.get_device().is_cpu()), margin_(margin > 1 ? margin : 1) {}
+    explicit StencilLauncher(bool on_rows, index_t margin = 1) : on_rows_(on_rows), margin_(margin > 1 ? margin : 1) {}
 
     bool on_rows() const { return on_rows_; }
+    index_t margin() const { return margin_; }
 
     // Submits the kernel of `interior` and `border` over `range` (rows, columns) in the command
     // group of `cgh`.
@@ -131,18 +138,19 @@ public:
                       const Border& border) const {
         const index_t rows = static_cast<index_t>(range[0]);
         const index_t columns = static_cast<index_t>(range[1]);
+        const index_t margin = margin_;
         if (on_rows_) {
             cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
                 // The row's own copies: stores through the grids cannot change them.
                 const Interior in = interior;
                 const Border ring = border;
-                run_row(static_cast<index_t>(row[0]), rows, columns, in, ring);
+                run_row(static_cast<index_t>(row[0]), rows, columns, in, ring, margin);
             });
         } else {
             cgh.parallel_for(range, [=](sycl::item<2> item) {
                 const index_t y = static_cast<index_t>(item[0]);
                 const index_t x = static_cast<index_t>(item[1]);
-                if (is_interior(y, x, rows, columns))
+                if (is_interior(y, x, rows, columns, margin))
                     interior(y, x);
                 else
                     border(y, x);
@@ -159,6 +167,7 @@ public:
 
 private:
     bool on_rows_;
+    index_t margin_;
 };
 
 }  // namespace stencil

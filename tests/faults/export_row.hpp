@@ -44,6 +44,8 @@ struct ExportRow {
     std::vector<ArraySpec> arrays;  // in the order of `call`'s array argument
     Cancelling cancelling = Cancelling::stops;
     bool announces_memory = true;            // memory_reserved first, memory_released last
+    bool probes_memory = true;               // false: no memory probe (a small device fails inside)
+    std::size_t later_kernel = 2;            // the "later" failing kernel runs after this many
     std::vector<std::string> entry_events;   // events every call begins with, e.g. "info 1"
     // The call: the queue, the arrays (width x height floats each, in the order of `arrays`)
     // and the callbacks record.

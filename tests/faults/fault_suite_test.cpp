@@ -44,9 +44,6 @@ enum class Device { host_processor, graphics };
 
 const char* device_text(Device d) { return d == Device::host_processor ? "HostProcessor" : "Graphics"; }
 
-// The kernel that fails "later": after this many have run.
-constexpr std::size_t later_kernel = 2;
-
 std::vector<std::string> events_starting(const std::string& prefix) {
     std::vector<std::string> found;
     for (const std::string& e : recorded())
@@ -168,7 +165,7 @@ const std::vector<FaultKind>& kernel_fault_kinds() {
 
 TEST_P(FaultSuite, FailingKernelsOfEveryKindGiveThreeAndOneMessage) {
     for (const FaultKind& kind : kernel_fault_kinds())
-        for (const std::size_t after : {std::size_t{0}, later_kernel}) {
+        for (const std::size_t after : {std::size_t{0}, row().later_kernel}) {
             SCOPED_TRACE(std::string(kind.what) + (after == 0 ? " at the first kernel" : " at a later kernel"));
             GuardedArrays arrays(row().arrays, row().width, row().height);
             control::fail_next_kernels(1, control::kernel_fault_kind::throw_error, {kind.kind, "injected fault"}, after);
@@ -184,7 +181,7 @@ TEST_P(FaultSuite, FailingKernelsOfEveryKindGiveThreeAndOneMessage) {
 // A kernel that computes nothing leaves nothing to detect: no error, and no crash whatever the
 // following kernels then read.
 TEST_P(FaultSuite, KernelsThatComputeNothingAreNoErrorAndNoCrash) {
-    for (const std::size_t after : {std::size_t{0}, later_kernel}) {
+    for (const std::size_t after : {std::size_t{0}, row().later_kernel}) {
         SCOPED_TRACE(after == 0 ? "the first kernel" : "a later kernel");
         GuardedArrays arrays(row().arrays, row().width, row().height);
         control::fail_next_kernels(1, control::kernel_fault_kind::skip, {}, after);
@@ -279,6 +276,13 @@ TEST_P(MemoryFaults, FailingDeviceAllocationInsideTheOperationGivesTwo) {
 TEST_P(MemoryFaults, DeviceTooSmallForTheEstimateGivesTwoBeforeAnything) {
     use_small_graphics_device(std::uint64_t{64} << 20);  // below the probe's margin alone
     GuardedArrays arrays(row().arrays, row().width, row().height);
+    if (!row().probes_memory) {
+        // Without the probe the call runs in what the device holds, as the row's small grids fit.
+        EXPECT_EQ(call(arrays), ORVO_STATUS_OK);
+        EXPECT_TRUE(events_starting("error ").empty());
+        expect_clean_end(arrays);
+        return;
+    }
     EXPECT_EQ(call(arrays), ORVO_STATUS_INSUFFICIENT_MEMORY);
     expect_refused(arrays, {});
 }

@@ -53,24 +53,30 @@ TEST(Queue, KernelExceptionsAreDeliveredInOrderAtTheNextRaise) {
   EXPECT_EQ(rec.batches.size(), 1u);
 }
 
-TEST(Queue, DestroyingAnyCopyRaisesThePendingErrors) {
+TEST(Queue, DestroyingTheLastCopyRaisesThePendingErrors) {
   Recorder rec;
-  sycl::queue q(rec.handler());
   {
-    sycl::queue copy = q;
-    EXPECT_EQ(copy, q);
-    q.single_task([] { throw sycl::exception(sycl::errc::kernel, "k"); });
-  }
-  ASSERT_EQ(rec.batches.size(), 1u);
-  EXPECT_EQ(rec.batches[0], std::vector<std::string>{"sycl:k"});
+    sycl::queue q(rec.handler());
+    {
+      sycl::queue copy = q;
+      EXPECT_EQ(copy, q);
+      q.single_task([] { throw sycl::exception(sycl::errc::kernel, "k"); });
+    }
+    EXPECT_TRUE(rec.batches.empty());  // a copy went, the queue lives on
 
-  // Assigning over a handle counts as destroying it.
-  sycl::queue other(rec.handler());
-  sycl::queue victim = q;
-  q.single_task([] { throw sycl::exception(sycl::errc::kernel, "k2"); });
-  victim = other;
+    // Assigning over the last handle counts as destroying it; over a copy it does not.
+    sycl::queue other(rec.handler());
+    sycl::queue victim = q;
+    victim = other;
+    EXPECT_TRUE(rec.batches.empty());
+    sycl::queue last(rec.handler());
+    last.single_task([] { throw sycl::exception(sycl::errc::kernel, "k2"); });
+    last = other;
+    ASSERT_EQ(rec.batches.size(), 1u);
+    EXPECT_EQ(rec.batches[0], std::vector<std::string>{"sycl:k2"});
+  }
   ASSERT_EQ(rec.batches.size(), 2u);
-  EXPECT_EQ(rec.batches[1], std::vector<std::string>{"sycl:k2"});
+  EXPECT_EQ(rec.batches[1], std::vector<std::string>{"sycl:k"});
 }
 
 TEST(Queue, HandlerExceptionsLeaveTheRaiseButNeverTheDestructor) {

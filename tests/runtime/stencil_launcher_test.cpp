@@ -1,5 +1,6 @@
-// The stencil launcher: every cell runs exactly once, in the form its place asks for, in both
-// launch shapes and on every grid shape, and the shape follows the queue's device.
+// The stencil launcher: every cell runs exactly once, in the form its place asks for (with a
+// border ring one or more cells wide), in both launch shapes and on every grid shape, and the
+// shape follows the queue's device.
 #include "runtime/stencil_launcher.hpp"
 
 #include <hostsycl/control.hpp>
@@ -51,19 +52,27 @@ TEST(StencilLauncher, EveryCellRunsOnceInTheFormOfItsPlace) {
     struct Shape {
         std::size_t rows, columns;
     };
-    const Shape shapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3}, {3, 4}, {5, 3}, {6, 9}, {40, 33}};
+    const Shape shapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3},
+                            {3, 4}, {5, 3}, {6, 9}, {7, 7}, {8, 6}, {40, 33}};
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    for (const bool on_rows : {true, false}) {
-        for (const Shape& s : shapes) {
-            const bool device_array = s.columns % 2 == 1;
-            SCOPED_TRACE(testing::Message() << (on_rows ? "rows " : "cells ") << s.rows << " x " << s.columns
-                                            << (device_array ? " on a device array" : " through a buffer"));
-            const std::vector<int> got = marks(q, StencilLauncher(on_rows), s.rows, s.columns, device_array);
-            for (std::size_t y = 0; y < s.rows; ++y)
-                for (std::size_t x = 0; x < s.columns; ++x) {
-                    const bool interior = y > 0 && x > 0 && y + 1 < s.rows && x + 1 < s.columns;
-                    ASSERT_EQ(got[y * s.columns + x], interior ? interior_mark : border_mark) << y << ", " << x;
-                }
+    // Margin 0 is taken as 1: the ring is never empty.
+    for (const stencil::index_t margin : {0, 1, 3}) {
+        const std::size_t ring = margin > 1 ? static_cast<std::size_t>(margin) : 1;
+        for (const bool on_rows : {true, false}) {
+            const StencilLauncher launch(on_rows, margin);
+            ASSERT_EQ(launch.margin(), static_cast<stencil::index_t>(ring));
+            for (const Shape& s : shapes) {
+                const bool device_array = s.columns % 2 == 1;
+                SCOPED_TRACE(testing::Message() << (on_rows ? "rows " : "cells ") << s.rows << " x " << s.columns
+                                                << " margin " << margin
+                                                << (device_array ? " on a device array" : " through a buffer"));
+                const std::vector<int> got = marks(q, launch, s.rows, s.columns, device_array);
+                for (std::size_t y = 0; y < s.rows; ++y)
+                    for (std::size_t x = 0; x < s.columns; ++x) {
+                        const bool interior = y >= ring && x >= ring && y + ring < s.rows && x + ring < s.columns;
+                        ASSERT_EQ(got[y * s.columns + x], interior ? interior_mark : border_mark) << y << ", " << x;
+                    }
+            }
         }
     }
 }

@@ -64,4 +64,9 @@ HOSTSYCL_API void set_strict_accessors(bool on);
 // Bytes of device allocations currently live on d.
 HOSTSYCL_API std::uint64_t device_memory_in_use(const sycl::device& d);
 
+// Usable bytes of every work-item fiber stack (HOSTSYCL_STACK_SIZE, see hostsycl/README.md).
+HOSTSYCL_API std::size_t fiber_stack_size();
+// With HOSTSYCL_STACK_USE_LIMIT set: the deepest use of any fiber stack so far, in bytes (else 0).
+HOSTSYCL_API std::size_t deepest_fiber_stack_use();
+
 }  // namespace hostsycl::control

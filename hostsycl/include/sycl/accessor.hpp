@@ -1,6 +1,7 @@
 #pragma once
 // sycl::accessor: access to a buffer from a command group. Commands run inside the command group,
-// so an accessor points straight into the buffer's storage.
+// so an accessor points straight into the buffer's storage. Made with the handler (or required by
+// it), it makes the command wait its turn on the buffer (detail/buffer_access.hpp).
 #include <cstddef>
 #include <type_traits>
 
@@ -32,24 +33,30 @@ class accessor
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, const property_list& = {})
-      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
+    cgh.require(*this);
+  }
   template <typename T, typename A, access_mode M,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_tag_t<M>, const property_list& = {})
-      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
+    cgh.require(*this);
+  }
   template <typename T, typename A, access_mode M, target Tg,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, handler& cgh, mode_target_tag_t<M, Tg>, const property_list& = {})
-      : base(b.detail_data_on(cgh.detail_device()), b.get_range()) {}
-  // Placeholder forms: usable in any command group (require is a no-op).
+      : base(b.detail_data_on(cgh.detail_device()), b.get_range()), access_(&b.detail_storage()->access) {
+    cgh.require(*this);
+  }
+  // Placeholder forms: a command group names them with handler::require.
   template <typename T, typename A,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   explicit accessor(buffer<T, Dimensions, A>& b, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+      : base(b.detail_data(), b.get_range()), access_(&b.detail_storage()->access) {}
   template <typename T, typename A, access_mode M,
             std::enable_if_t<std::is_same_v<std::remove_const_t<T>, buffer_elem>, int> = 0>
   accessor(buffer<T, Dimensions, A>& b, mode_tag_t<M>, const property_list& = {})
-      : base(b.detail_data(), b.get_range()) {}
+      : base(b.detail_data(), b.get_range()), access_(&b.detail_storage()->access) {}
 
   bool is_placeholder() const noexcept { return IsPlaceholder == access::placeholder::true_t; }
 
@@ -64,6 +71,14 @@ class accessor
     if (detail::strict_accessors) detail::check_pointer_in_kernel("get_multi_ptr");
     return multi_ptr<value_t, access::address_space::global_space, Decorated>(this->ptr_);
   }
+
+  // Runtime use: the access order of the buffer (null for a default-made accessor), and whether
+  // the accessor writes.
+  detail::buffer_access* detail_access() const noexcept { return access_; }
+  static constexpr bool detail_writes = AccessMode != access_mode::read;
+
+ private:
+  detail::buffer_access* access_ = nullptr;
 };
 
 template <typename T, int D, typename A>

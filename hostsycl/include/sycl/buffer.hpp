@@ -62,7 +62,6 @@ class buffer {
   // One-dimensional buffer holding a copy of [first, last); nothing is written back.
   template <typename InputIt, int D = Dimensions,
             std::enable_if_t<D == 1 && !std::is_convertible_v<InputIt, const range<1>&> &&
-                                 !std::is_pointer_v<std::decay_t<InputIt>> &&
                                  std::is_base_of_v<std::input_iterator_tag,
                                                    typename std::iterator_traits<InputIt>::iterator_category>,
                              int> = 0>
@@ -121,8 +120,9 @@ class buffer {
   friend bool operator==(const buffer& a, const buffer& b) { return a.storage_ == b.storage_; }
   friend bool operator!=(const buffer& a, const buffer& b) { return !(a == b); }
 
-  // Runtime use: the storage's first element.
+  // Runtime use: the storage's first element; the storage.
   T* detail_data() const { return static_cast<T*>(storage_->data()); }
+  const std::shared_ptr<detail::buffer_storage>& detail_storage() const { return storage_; }
   // Runtime use: the storage as a command group of the handler's device uses it.
   template <typename Device>
   T* detail_data_on(const Device& d) const {
@@ -141,5 +141,11 @@ class buffer {
 
 template <typename T, int D>
 buffer(T*, const range<D>&, const property_list& = {}) -> buffer<T, D>;
+template <typename InputIt,
+          std::enable_if_t<std::is_base_of_v<std::input_iterator_tag,
+                                             typename std::iterator_traits<InputIt>::iterator_category>,
+                           int> = 0>
+buffer(InputIt, InputIt, const property_list& = {})
+    -> buffer<typename std::iterator_traits<InputIt>::value_type, 1>;
 
 }  // namespace sycl

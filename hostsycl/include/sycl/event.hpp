@@ -1,9 +1,19 @@
 #pragma once
-// sycl::event. Commands run to completion inside submit, so every event is complete.
+// sycl::event. Commands run to completion inside submit, so every event is complete. An event of a
+// command keeps a weak link to its queue: wait_and_throw hands the queue's pending asynchronous
+// errors to its handler (once the last copy of the queue is gone, they have been delivered).
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include <sycl/detail/export.hpp>
+
 namespace sycl {
+
+namespace detail {
+struct queue_impl;
+}  // namespace detail
 
 namespace info {
 enum class event_command_status { submitted, running, complete };
@@ -14,13 +24,15 @@ struct command_execution_status {
 }  // namespace event
 }  // namespace info
 
-class event {
+class HOSTSYCL_API event {
  public:
   event() = default;
   void wait() {}
-  void wait_and_throw() {}
+  void wait_and_throw();
   static void wait(const std::vector<event>&) {}
-  static void wait_and_throw(const std::vector<event>&) {}
+  static void wait_and_throw(const std::vector<event>& events) {
+    for (event e : events) e.wait_and_throw();
+  }
   std::vector<event> get_wait_list() const { return {}; }
   template <typename Param>
   typename Param::return_type get_info() const {
@@ -28,6 +40,12 @@ class event {
   }
   friend bool operator==(const event&, const event&) { return true; }
   friend bool operator!=(const event&, const event&) { return false; }
+
+  // Runtime use: the event of a command submitted to queue q.
+  explicit event(std::weak_ptr<detail::queue_impl> q) : queue_(std::move(q)) {}
+
+ private:
+  std::weak_ptr<detail::queue_impl> queue_;
 };
 
 }  // namespace sycl

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sycl/access.hpp>
+#include <sycl/detail/buffer_access.hpp>
 #include <sycl/detail/fp_environment.hpp>
 #include <sycl/detail/kernel_fault.hpp>
 #include <sycl/detail/kernel_scope.hpp>
@@ -37,6 +38,10 @@ void launch_reductions(handler& cgh, const Range& r, Rest&&... rest);  // the ke
 
 // Throws a synchronous errc::invalid error when a copy or fill is given a null pointer.
 HOSTSYCL_API void check_command_pointer(const void* p, std::size_t bytes, const char* what);
+// count * element, or a synchronous errc::invalid error when the byte count overflows.
+HOSTSYCL_API std::size_t command_bytes(std::size_t count, std::size_t element, const char* what);
+// A synchronous errc::invalid error when an accessor copy's destination is smaller than its source.
+HOSTSYCL_API void check_copy_sizes(std::size_t source_bytes, std::size_t destination_bytes);
 }  // namespace detail
 
 class interop_handle {};
@@ -50,8 +55,11 @@ class handler {
   // Every command is complete when its command group ends: dependencies are always met.
   void depends_on(const event&) {}
   void depends_on(const std::vector<event>&) {}
+  // The command waits its turn on the accessor's buffer.
   template <typename Accessor>
-  void require(const Accessor&) {}
+  void require(const Accessor& a) {
+    if (a.detail_access()) requirements_.push_back({a.detail_access(), Accessor::detail_writes});
+  }
 
   template <typename KernelName = void, typename Kernel>
   void single_task(const Kernel& k) {
@@ -109,15 +117,16 @@ class handler {
   }
   template <typename T>
   void fill(void* ptr, const T& pattern, std::size_t count) {
-    detail::check_command_pointer(ptr, count * sizeof(T), "fill destination");
+    const std::size_t bytes = detail::command_bytes(count, sizeof(T), "fill");
+    detail::check_command_pointer(ptr, bytes, "fill destination");
     detail_run_command([&] {
       T* p = static_cast<T*>(ptr);
-      for (std::size_t i = 0; i < count; ++i) p[i] = pattern;
+      for (std::size_t i = 0; i < bytes / sizeof(T); ++i) p[i] = pattern;
     });
   }
   template <typename T>
   void copy(const T* src, T* dest, std::size_t count) {
-    memcpy(dest, src, count * sizeof(T));
+    memcpy(dest, src, detail::command_bytes(count, sizeof(T), "copy"));
   }
 
   // Copies between accessors and host memory.
@@ -132,8 +141,8 @@ class handler {
   template <typename T, int D, access_mode M, target Tg, access::placeholder P, typename U, int E,
             access_mode N, target Th, access::placeholder Q>
   void copy(accessor<T, D, M, Tg, P> src, accessor<U, E, N, Th, Q> dest) {
-    memcpy(dest.detail_ptr(), src.detail_ptr(),
-           src.byte_size() < dest.byte_size() ? src.byte_size() : dest.byte_size());
+    detail::check_copy_sizes(src.byte_size(), dest.byte_size());
+    memcpy(dest.detail_ptr(), src.detail_ptr(), src.byte_size());
   }
   template <typename T, int D, access_mode M, target Tg, access::placeholder P>
   void fill(accessor<T, D, M, Tg, P> dest, const T& value) {
@@ -152,12 +161,17 @@ class handler {
     if (align > local_align_) local_align_ = align;
     return offset;
   }
+  // A buffer the command reads or writes, named other than by an accessor (a reduction's).
+  void detail_require(detail::buffer_access* access, bool write) { requirements_.push_back({access, write}); }
   std::size_t detail_local_size() const { return local_size_; }
   std::size_t detail_local_align() const { return local_align_; }
 
   // Runs one command; an exception that leaves it becomes an asynchronous error of the queue.
+  // The command holds its buffers while it runs (a wait for one of the submitting thread's own
+  // holds is refused synchronously).
   template <typename F>
   void detail_run_command(F&& body) {
+    detail::command_holds holds(requirements_);
     try {
       body();
     } catch (...) {
@@ -182,6 +196,7 @@ class handler {
   detail::queue_impl& queue_;
   std::size_t local_size_ = 0;
   std::size_t local_align_ = 1;
+  std::vector<detail::requirement> requirements_;
 };
 
 }  // namespace sycl

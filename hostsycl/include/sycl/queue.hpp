@@ -1,7 +1,8 @@
 #pragma once
-// sycl::queue. Copies share one state. Command groups run synchronously inside submit, one at a
-// time per queue, so in-order semantics hold also when several threads submit. Destroying any copy
-// raises the pending asynchronous errors through the handler; no exception leaves the destructor.
+// sycl::queue. Copies share one state. Command groups run synchronously inside submit; those of an
+// in-order queue one at a time, so in-order semantics hold also when several threads submit.
+// Destroying the last copy raises the pending asynchronous errors through the handler; no exception
+// leaves the destructor. A moved-from queue throws errc::invalid when used.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -50,28 +51,33 @@ class HOSTSYCL_API queue {
   explicit queue(const context& c, const device& d, const async_handler& handler,
                  const property_list& props = {});
 
+  // The handle given up by an assignment counts as a destroyed copy (raising the pending errors
+  // when it was the last).
   queue(const queue& other) = default;
   queue(queue&& other) noexcept = default;
-  // The handle given up by an assignment counts as a destroyed copy.
-  queue& operator=(const queue& other);
-  queue& operator=(queue&& other) noexcept;
-  ~queue();
+  queue& operator=(const queue& other) = default;
+  queue& operator=(queue&& other) noexcept = default;
+  ~queue() = default;
 
-  device get_device() const { return impl_->dev; }
-  context get_context() const { return impl_->ctx; }
-  bool is_in_order() const { return impl_->in_order; }
+  device get_device() const { return live().dev; }
+  context get_context() const { return live().ctx; }
+  bool is_in_order() const { return live().in_order; }
   template <typename P>
-  bool has_property() const noexcept {
-    return (impl_->property_bits >> P::detail_id) & 1u;
+  bool has_property() const {
+    return (live().property_bits >> P::detail_id) & 1u;
   }
 
+  // The command runs without the queue's lock unless the queue is in order, so that a host task
+  // may wait for another thread's later command of the same queue.
   template <typename CGF>
   event submit(CGF&& cgf) {
-    std::lock_guard<std::recursive_mutex> lock(impl_->submit_mutex);
-    handler cgh(*impl_);
+    detail::queue_impl& q = live();
+    std::unique_lock<std::recursive_mutex> lock(q.submit_mutex, std::defer_lock);
+    if (q.in_order) lock.lock();
+    handler cgh(q);
     const detail::command_group_scope scope;
     cgf(cgh);
-    return event{};
+    return event(impl_);
   }
   template <typename CGF>
   event submit(CGF&& cgf, queue& /*secondary*/) {
@@ -79,9 +85,9 @@ class HOSTSYCL_API queue {
   }
 
   // Commands run to completion at submission, so waiting has nothing left to wait for.
-  void wait() {}
-  void wait_and_throw() { impl_->raise_async(); }
-  void throw_asynchronous() { impl_->raise_async(); }
+  void wait() { live(); }
+  void wait_and_throw() { live().raise_async(); }
+  void throw_asynchronous() { live().raise_async(); }
 
   // --- Shortcuts --------------------------------------------------------------------------------
   template <typename KernelName = void, typename... Rest>
@@ -154,15 +160,20 @@ class HOSTSYCL_API queue {
   event copy(const T* src, T* dest, std::size_t count, const std::vector<event>&) {
     return copy(src, dest, count);
   }
-  event ext_oneapi_submit_barrier() { return event{}; }
-  event ext_oneapi_submit_barrier(const std::vector<event>&) { return event{}; }
+  event ext_oneapi_submit_barrier() { return event(impl_); }
+  event ext_oneapi_submit_barrier(const std::vector<event>&) { return event(impl_); }
 
   friend bool operator==(const queue& a, const queue& b) { return a.impl_ == b.impl_; }
   friend bool operator!=(const queue& a, const queue& b) { return !(a == b); }
 
-  detail::queue_impl& detail_impl() const { return *impl_; }
+  detail::queue_impl& detail_impl() const { return live(); }
 
  private:
+  detail::queue_impl& live() const {
+    if (!impl_) [[unlikely]] detail::throw_moved_from_queue();
+    return *impl_;
+  }
+
   // Drops a leading event or event list (all commands are already complete), then calls f.
   template <typename F, typename First, typename... Rest>
   static void with_dependencies(handler& h, F&& f, First&& first, Rest&&... rest) {

@@ -83,6 +83,10 @@ struct reduction_desc {
   bool initialize_to_identity;
 };
 
+// A buffer reduction's variable is the buffer's one element: any other size is refused
+// (errc::invalid).
+HOSTSYCL_API void check_reduction_buffer(std::size_t elements);
+
 template <typename T, typename Op>
 T identity_of() {
   static_assert(has_known_identity_v<Op, T>,
@@ -140,14 +144,18 @@ class reducer {
 };
 
 template <typename T, typename A, typename BinaryOperation>
-detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, BinaryOperation op,
+detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler& cgh, BinaryOperation op,
                                                      const property_list& props = {}) {
+  detail::check_reduction_buffer(vars.size());
+  cgh.detail_require(&vars.detail_storage()->access, true);
   return {vars.detail_data(), vars.size(), detail::identity_of<T, BinaryOperation>(), op,
           props.has_property<property::reduction::initialize_to_identity>()};
 }
 template <typename T, typename A, typename BinaryOperation>
-detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler&, const T& identity,
+detail::reduction_desc<T, BinaryOperation> reduction(buffer<T, 1, A>& vars, handler& cgh, const T& identity,
                                                      BinaryOperation op, const property_list& props = {}) {
+  detail::check_reduction_buffer(vars.size());
+  cgh.detail_require(&vars.detail_storage()->access, true);
   return {vars.detail_data(), vars.size(), identity, op,
           props.has_property<property::reduction::initialize_to_identity>()};
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sycl/detail/buffer_access.hpp>
 #include <sycl/detail/export.hpp>
 
 namespace sycl::detail {
@@ -34,6 +35,9 @@ class HOSTSYCL_API buffer_storage {
   // that device's allocation: the runtime's injected device-allocation failures count it, and
   // the failing one throws errc::memory_allocation. Later uses on the same device count nothing.
   void use_on_device(const device_impl& d);
+
+  // The order of the commands and host accessors that use the storage.
+  buffer_access access;
 
  private:
   void* data_ = nullptr;

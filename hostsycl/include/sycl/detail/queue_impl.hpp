@@ -1,5 +1,6 @@
 #pragma once
-// Runtime-side state of one queue, shared by all copies of a sycl::queue.
+// Runtime-side state of one queue, shared by all copies of a sycl::queue; its end (the last copy
+// going) raises the pending asynchronous errors.
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,9 @@ namespace sycl::detail {
 
 struct HOSTSYCL_API queue_impl {
   queue_impl(device d, context c, async_handler h, bool in_order, std::uint64_t property_bits);
+  queue_impl(const queue_impl&) = delete;
+  queue_impl& operator=(const queue_impl&) = delete;
+  ~queue_impl();
 
   // Adds an asynchronous error; errors are delivered in the order in which they are recorded.
   void record_async(std::exception_ptr e);
@@ -28,7 +32,7 @@ struct HOSTSYCL_API queue_impl {
   async_handler handler;
   bool in_order;
   std::uint64_t property_bits;
-  // Held while a command group runs: one command group at a time per queue.
+  // Held while a command group of an in-order queue runs: one at a time.
   std::recursive_mutex submit_mutex;
   // The runtime's kept memory blocks go back to the system when the queue goes.
   kept_blocks_release kept_blocks;
@@ -37,5 +41,8 @@ struct HOSTSYCL_API queue_impl {
   std::mutex errors_mutex_;
   std::vector<std::exception_ptr> errors_;
 };
+
+// Throws errc::invalid: a moved-from queue was used.
+[[noreturn]] HOSTSYCL_API void throw_moved_from_queue();
 
 }  // namespace sycl::detail

@@ -1,0 +1,43 @@
+// The cellular rendition as plain OpenMP loops over the kernels' own per-item functions, for
+// tests and benchmarks: heights in, heights and values out.
+#pragma once
+
+#include "filters/cellular_cell.hpp"
+#include "filters/cellular_plan.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cellular::reference {
+
+// `p.scale` is the scale to use (as the export writes it back); `mask` may be null.
+template <int G>
+void render(const Parameters& p, std::vector<float>& heights, std::vector<float>& values, const float* mask) {
+    const CellGrid g = cell_grid_of(p);
+    const int cells = static_cast<int>(g.cells());
+    std::vector<Point> features(static_cast<std::size_t>(cells));
+    std::vector<float> weights(features.size()), cell_values(features.size());
+    const CellSettings settings = cell_settings(p, g, mask != nullptr);
+#pragma omp parallel for
+    for (int i = 0; i < cells; ++i)
+        make_cell<G>(i, settings, heights.data(), mask, features.data(), weights.data(), cell_values.data());
+    std::vector<int> tops(static_cast<std::size_t>(g.nx) * g.ny), dilated(tops.size());
+#pragma omp parallel for
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x)
+            tops[static_cast<std::size_t>(y) * g.nx + x] = column_top(x, y, g.nx, g.ny, g.nz, weights.data());
+#pragma omp parallel for
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x)
+            dilated[static_cast<std::size_t>(y) * g.nx + x] = dilated_top(x, y, g.nx, g.ny, tops.data());
+    values.assign(heights.size(), 0.0f);
+#pragma omp parallel for
+    for (std::int64_t y = 0; y < p.height; ++y)
+        for (std::int64_t x = 0; x < p.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * p.width + x);
+            surface_at(x, y, g, dilated.data(), weights.data(), features.data(), cell_values.data(), heights[i], values[i]);
+        }
+}
+
+}  // namespace cellular::reference

@@ -1,0 +1,198 @@
+// The per-item arithmetic of the cellular rendition, shared by its four kernels and the plain
+// loops: the cell hash and random streams, a cell's feature point, weight and value, the top
+// occupied cell of a column, its dilation, and the surface over a pixel.
+#pragma once
+
+#include "filters/cellular_plan.hpp"
+#include "random/xorshift.hpp"
+#include "runtime/checked_int.hpp"
+
+#include <sycl/sycl.hpp>
+
+#include <cstdint>
+
+namespace cellular {
+
+using Point = sycl::vec<float, 3>;
+
+// FNV-1a over the three coordinates as whole 32-bit words, plus the seed.
+inline std::uint32_t cell_hash(int X, int Y, int Z, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(X) ^ 2166136261u;
+    h *= 16777619u;
+    h ^= static_cast<std::uint32_t>(Y);
+    h *= 16777619u;
+    h ^= static_cast<std::uint32_t>(Z);
+    h *= 16777619u;
+    return h + seed;
+}
+
+// A cell's random stream: generator 0 is linear congruential (draws of 16 bits over 65535),
+// any other is xorshift (its unit float). Both draw values in [0, 1].
+template <int Generator>
+struct CellStream {
+    std::uint32_t state;
+    explicit CellStream(std::uint32_t hash) : state(Generator == 0 ? hash : random_helpers::nonzero_state(hash)) {}
+    float next() {
+        if constexpr (Generator == 0) {
+            state = state * 1402024253u + 586950981u;
+            return static_cast<float>(state & 0xFFFFu) * 1.5259022e-5f;
+        } else {
+            state = random_helpers::xorshift32(state);
+            return random_helpers::unit_float(state);
+        }
+    }
+};
+
+// What the cell items share.
+struct CellSettings {
+    int nx, ny;
+    std::uint32_t seed;
+    float jitter_x, jitter_y, jitter_z;
+    float rqx, rqy, rcz;  // pixels per cell, normalised height per cell
+    std::int64_t width, height;
+    float shrink;
+    bool masked;
+};
+
+inline CellSettings cell_settings(const Parameters& p, const CellGrid& g, bool masked) {
+    return {g.nx, g.ny, p.seed, p.jitter_x, p.jitter_y, p.jitter_z, g.rqx, g.rqy, g.rcz, p.width, p.height, p.shrink, masked};
+}
+
+inline std::int64_t clamp_pixel(std::int64_t v, std::int64_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
+
+// Cell i (flat index): its jittered feature point, its weight (1 - gap when the point lies below
+// the surface at the pixel under it, else 0) and its random value.
+template <int Generator>
+inline void make_cell(int i, const CellSettings& c, const float* heights, const float* mask, Point* features,
+                      float* weights, float* values) {
+    const int X = i % c.nx - 2;
+    const int Y = (i / c.nx) % c.ny - 2;
+    const int Z = i / (c.nx * c.ny) - 2;
+    CellStream<Generator> stream(cell_hash(X, Y, Z, c.seed));
+    const float ux = stream.next(), uy = stream.next(), uz = stream.next(), value = stream.next();
+    const Point f(sycl::fma(ux - 0.5f, c.jitter_x, static_cast<float>(X) + 0.5f),
+                  sycl::fma(uy - 0.5f, c.jitter_y, static_cast<float>(Y) + 0.5f),
+                  sycl::fma(uz - 0.5f, c.jitter_z, static_cast<float>(Z) + 0.5f));
+    const std::int64_t px = clamp_pixel(checked_int(f.x() * c.rqx), c.width);
+    const std::int64_t py = clamp_pixel(checked_int(f.y() * c.rqy), c.height);
+    const std::int64_t pixel = py * c.width + px;
+    const float g = c.masked ? c.shrink * mask[pixel] : c.shrink;
+    weights[i] = f.z() * c.rcz < heights[pixel] ? 1.0f - g : 0.0f;
+    features[i] = f;
+    values[i] = value;
+}
+
+// An occupied cell has a weight that is neither 0 nor NaN.
+inline bool occupied(float weight) { return weight != 0.0f && weight == weight; }
+
+// The z coordinate of the highest occupied cell of column (x, y), or -3 for none.
+inline int column_top(int x, int y, int nx, int ny, int nz, const float* weights) {
+    for (int k = nz - 1; k >= 0; --k)
+        if (occupied(weights[x + std::int64_t{nx} * (y + std::int64_t{ny} * k)])) return k - 2;
+    return -3;
+}
+
+// The largest column top over the 3 x 3 columns around (x, y) that lie inside the map.
+inline int dilated_top(int x, int y, int nx, int ny, const int* tops) {
+    int best = -3;
+    for (int r = y - 1; r <= y + 1; ++r)
+        for (int c = x - 1; c <= x + 1; ++c)
+            if (r >= 0 && r < ny && c >= 0 && c < nx) {
+                const int t = tops[std::int64_t{r} * nx + c];
+                best = t > best ? t : best;
+            }
+    return best;
+}
+
+// The 26 neighbours of a cell, as (dx, dy, dz): those of its own level first, then the level
+// above, then the level below, each starting with the face neighbours. The bounds only tighten
+// (lo rises, hi falls), so the order decides nothing but how soon an empty interval is found;
+// the same-level planes, nearly vertical, usually find it first.
+struct NeighbourOffsets {
+    signed char d[26][3];
+};
+inline constexpr NeighbourOffsets neighbour_offsets = [] {
+    NeighbourOffsets t{};
+    int k = 0;
+    const int planar[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const int dz : {0, 1, -1})
+        for (const auto& xy : planar) {
+            if (dz == 0 && xy[0] == 0 && xy[1] == 0) continue;
+            t.d[k][0] = static_cast<signed char>(xy[0]);
+            t.d[k][1] = static_cast<signed char>(xy[1]);
+            t.d[k][2] = static_cast<signed char>(dz);
+            ++k;
+        }
+    return t;
+}();
+
+// The top at pixel P of candidate cell C (gap g) cut by its neighbours' separating planes, each
+// moved g towards C; false when the vertical line through P misses C's shrunk cell. Neighbours
+// take part when dx² + (Yn - cy)² + dz² < 4 (rows measured from the pixel's cell row cy). A
+// vertical plane (a neighbour at C's height) bounds nothing: the line is inside when on C's side
+// of it or on it. A neighbour at C's own feature point is skipped.
+inline bool candidate_top(float Px, float Py, int Xc, int Yc, int Z, int cy, float g, const CellGrid& grid,
+                          const Point* features, float& top) {
+    const Point fc = features[grid.index(Xc, Yc, Z)];
+    float lo = 0.0f, hi = 3.4028235e38f;
+    for (const auto& o : neighbour_offsets.d) {
+        const int dx = o[0], Yn = Yc + o[1], dz = o[2];
+        if (dx * dx + (Yn - cy) * (Yn - cy) + dz * dz >= 4) continue;
+        const Point fn = features[grid.index(Xc + dx, Yn, Z + dz)];
+        const float ddx = fn.x() - fc.x(), ddy = fn.y() - fc.y(), ddz = fn.z() - fc.z();
+        const float length2 = ddx * ddx + ddy * ddy + ddz * ddz;
+        if (length2 == 0.0f) continue;
+        const float inverse = sycl::rsqrt(length2);
+        const float nx = ddx * inverse, ny = ddy * inverse, nz = ddz * inverse;
+        const float mx = (fc.x() + fn.x()) / 2.0f, my = (fc.y() + fn.y()) / 2.0f, mz = (fc.z() + fn.z()) / 2.0f;
+        const float vx = Px - mx + g * nx, vy = Py - my + g * ny;
+        const float along = vy * ny + vx * nx;
+        if (nz == 0.0f) {
+            if (along > 0.0f) return false;
+            continue;
+        }
+        const float t = along / nz + g * nz;
+        const float h = (mz - t) * grid.rcz;
+        if (nz > 0.0f)
+            hi = h < hi ? h : hi;
+        else
+            lo = h > lo ? h : lo;
+        if (lo > hi) return false;
+    }
+    top = hi;
+    return true;
+}
+
+// Pixel (x, y): the highest top over the occupied candidate cells of the 3 x 3 columns around its
+// cell, from the highest level its dilated column map allows down, one level past the first that
+// gives a top above 0; the result and the winning cell's value (0 and 0 for none).
+inline void surface_at(std::int64_t x, std::int64_t y, const CellGrid& grid, const int* dilated, const float* weights,
+                       const Point* features, const float* values, float& height, float& value) {
+    const float Px = grid.qx * static_cast<float>(x), Py = grid.qy * static_cast<float>(y);
+    const int cx = checked_int(Px), cy = checked_int(Py);
+    const std::int64_t c = clamp_pixel(std::int64_t{cx} + 2, grid.nx), r = clamp_pixel(std::int64_t{cy} + 2, grid.ny);
+    const int top = dilated[r * grid.nx + c];
+    const int z0 = top < grid.z_max - 1 ? top : grid.z_max - 1;
+    float best = 0.0f, best_value = 0.0f;
+    if (z0 > -2) {
+        for (int Z = z0;; --Z) {
+            const bool found_before = best > 0.0f;
+            for (int Yc = cy - 1; Yc <= cy + 1; ++Yc)
+                for (int Xc = cx - 1; Xc <= cx + 1; ++Xc) {
+                    const std::int64_t cell = grid.index(Xc, Yc, Z);
+                    const float w = weights[cell];
+                    if (!occupied(w)) continue;
+                    float candidate = 0.0f;
+                    if (candidate_top(Px, Py, Xc, Yc, Z, cy, 1.0f - w, grid, features, candidate) && candidate > best) {
+                        best = candidate;
+                        best_value = values[cell];
+                    }
+                }
+            if (found_before || Z - 1 <= -2) break;
+        }
+    }
+    height = best;
+    value = best_value;
+}
+
+}  // namespace cellular
