@@ -48,7 +48,9 @@
 #endif
 
 /* Host functions through which the library reports progress, asks whether to stop,
- * sends messages and announces memory. 64 bytes; copied before use. */
+ * sends messages and announces memory. 64 bytes; copied before use. A cancellable operation
+ * asks cancel_requested after each progress report and, between reports, on its own whenever
+ * 250 ms have passed since it last asked, so that a host is heard within about a second. */
 typedef struct HostCallbacks {
     void (*progress)(double percent);
     bool (*cancel_requested)(void);

@@ -126,41 +126,64 @@ struct PathGrids {
 inline constexpr float turn_weight = 0.7f;
 inline constexpr float momentum = 0.9f;
 
-// `grids` (a PathGrids, or any object with the same members) gives the heights for measure
-// through `grids.heights()`, colour(channel, r, c), length(r, c), add(r, c, carried) (the three
-// sums and one visit, atomically where paths run in parallel) and `direction(j)`, the shuffled
-// table.
-//
-// Picking == true: the traced paths, which renew their colour at random distances.
-// Picking == false: paths that keep their seed cell's colour and turn through the table in a
-// fixed order.
+// Where a path stands between two of its moves: all it carries from move to move, so that its
+// moves can be made over several kernels, each the same as in one.
+struct PathState {
+    sycl::float2 p;
+    sycl::float2 dir;
+    float previous;
+    float max_travel;
+    float carried[3];
+    float next_pickup;
+    std::uint32_t state;
+    std::int32_t climbs;
+    std::int64_t moves;
+    std::uint32_t live;  // 1 while the path has moves left
+};
+
+// The path of seed `index` from `p` before its first move; not live when it starts outside the
+// grid or on a level spot.
 template <bool Picking, class Grids>
-void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
-    if (!inside(call, p)) return;
+PathState start_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+    PathState s{};
+    s.p = p;
+    if (!inside(call, p)) return s;
     sycl::float2 g;
-    float previous = measure(grids.heights(), call.rows, call.cols, p, g);
+    s.previous = measure(grids.heights(), call.rows, call.cols, p, g);
     const float g_length = length_of(g);
-    if (g_length == 0.0f) return;
+    if (g_length == 0.0f) return s;
 
-    std::int64_t r = static_cast<std::int32_t>(p.y());
-    std::int64_t c = static_cast<std::int32_t>(p.x());
-    const std::int32_t climbs_allowed = climb_limit(Picking ? 0.2f : 0.3f, call.steps);
+    const std::int64_t r = static_cast<std::int32_t>(p.y());
+    const std::int64_t c = static_cast<std::int32_t>(p.x());
     const float mask = call.has_length_mask ? grids.length(r, c) : 1.0f;
-    const float max_travel = Picking ? sycl::fma(mask, call.steps, -1.0f) : mask * call.steps;
-
-    sycl::float2 dir(-g.x() / g_length, -g.y() / g_length);
-    float carried[3] = {grids.colour(0, r, c), grids.colour(1, r, c), grids.colour(2, r, c)};
-    std::uint32_t state = 0;
-    float next_pickup = 0.0f;
+    s.max_travel = Picking ? sycl::fma(mask, call.steps, -1.0f) : mask * call.steps;
+    s.dir = sycl::float2(-g.x() / g_length, -g.y() / g_length);
+    for (int k = 0; k < 3; ++k) s.carried[k] = grids.colour(k, r, c);
     if constexpr (Picking) {
-        state = random_helpers::xorshift32(random_helpers::xorshift32(random_helpers::nonzero_state(index + call.seed)));
-        next_pickup = call.carry_scale * random_helpers::unit_float(state);
+        s.state = random_helpers::xorshift32(random_helpers::xorshift32(random_helpers::nonzero_state(index + call.seed)));
+        s.next_pickup = call.carry_scale * random_helpers::unit_float(s.state);
     }
-    std::int64_t moves = 0;
-    std::int32_t climbs = 0;
-    for (;;) {
-        r = static_cast<std::int32_t>(p.y());
-        c = static_cast<std::int32_t>(p.x());
+    s.live = 1u;
+    return s;
+}
+
+// Makes at most `max_moves` further moves of the live path of seed `index`, adding to the
+// grids; false (and the state no longer live) once the path has ended.
+template <bool Picking, class Grids>
+bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_t index, std::uint64_t max_moves) {
+    const std::int32_t climbs_allowed = climb_limit(Picking ? 0.2f : 0.3f, call.steps);
+    const float max_travel = s.max_travel;
+    sycl::float2 p = s.p, dir = s.dir, g;
+    float previous = s.previous;
+    float carried[3] = {s.carried[0], s.carried[1], s.carried[2]};
+    std::uint32_t state = s.state;
+    float next_pickup = s.next_pickup;
+    std::int64_t moves = s.moves;
+    std::int32_t climbs = s.climbs;
+    bool live = true;
+    for (std::uint64_t made = 0; made < max_moves; ++made) {
+        const std::int64_t r = static_cast<std::int32_t>(p.y());
+        const std::int64_t c = static_cast<std::int32_t>(p.x());
         grids.add(r, c, carried);
         if constexpr (Picking) {
             if (static_cast<double>(moves) >= static_cast<double>(next_pickup)) {
@@ -170,7 +193,10 @@ void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::f
             }
         }
         p += dir;
-        if (!inside(call, p)) return;
+        if (!inside(call, p)) {
+            live = false;
+            break;
+        }
         if constexpr (Picking) state = random_helpers::xorshift32(state);
         const float z = measure(grids.heights(), call.rows, call.cols, p, g);
         const float len = length_of(g);
@@ -189,13 +215,41 @@ void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::f
         ++moves;
         if (z >= previous) ++climbs;
         previous = z;
-        if (climbs > climbs_allowed) return;
+        bool ended = climbs > climbs_allowed;
         if constexpr (Picking) {
-            if (at_length(moves, max_travel)) return;
+            ended = ended || at_length(moves, max_travel);
         } else {
-            if (!(static_cast<double>(moves) <= static_cast<double>(max_travel))) return;
+            ended = ended || !(static_cast<double>(moves) <= static_cast<double>(max_travel));
+        }
+        if (ended) {
+            live = false;
+            break;
         }
     }
+    s.p = p;
+    s.dir = dir;
+    s.previous = previous;
+    for (int k = 0; k < 3; ++k) s.carried[k] = carried[k];
+    s.state = state;
+    s.next_pickup = next_pickup;
+    s.moves = moves;
+    s.climbs = climbs;
+    s.live = live ? 1u : 0u;
+    return live;
+}
+
+// `grids` (a PathGrids, or any object with the same members) gives the heights for measure
+// through `grids.heights()`, colour(channel, r, c), length(r, c), add(r, c, carried) (the three
+// sums and one visit, atomically where paths run in parallel) and `direction(j)`, the shuffled
+// table.
+//
+// Picking == true: the traced paths, which renew their colour at random distances.
+// Picking == false: paths that keep their seed cell's colour and turn through the table in a
+// fixed order.
+template <bool Picking, class Grids>
+void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+    PathState s = start_path<Picking>(call, grids, index, p);
+    if (s.live != 0u) advance_path<Picking>(call, grids, s, index, ~std::uint64_t{0});
 }
 
 }  // namespace color_transport

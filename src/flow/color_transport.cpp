@@ -36,17 +36,22 @@ void ColorTransport::process() {
     flow_common::run_batches(*this, seeds->count, [&](const flow_common::Batch& batch, std::int32_t quota) {
         const float s = flow_common::full_steps(params.width, params.trace_length);
         const float m = flow_common::short_steps(s);
-        if (batch.short_count > 0)
-            color_transport_full(seeds->seeds, batch.first, batch.short_count, m, filled, color0, color1, color2, sum0,
-                                 sum1, sum2, visits, seeds->directions, length_mask);
-        color_transport_full(seeds->seeds, batch.first + batch.short_count, batch.full_count, s, filled, color0,
-                             color1, color2, sum0, sum1, sum2, visits, seeds->directions, length_mask);
+        // A batch the host stopped between its kernels is left out of the colours.
+        if (batch.short_count > 0 &&
+            !color_transport_full(seeds->seeds, batch.first, batch.short_count, m, filled, color0, color1, color2,
+                                  sum0, sum1, sum2, visits, seeds->directions, length_mask))
+            return;
+        if (!color_transport_full(seeds->seeds, batch.first + batch.short_count, batch.full_count, s, filled, color0,
+                                  color1, color2, sum0, sum1, sum2, visits, seeds->directions, length_mask))
+            return;
         const float w = flow_common::batch_weight(seeds->count, static_cast<std::int32_t>(batch.short_count), quota,
                                                   s, cells);
         blend_batch({w, own_weight, params.blend, raise_step(params.raise)});
     });
 }
 
-void ColorTransport::fill_pits() { pit_filling::fill_pits<LaplacianLevel>(queue, filled, params); }
+bool ColorTransport::fill_pits() {
+    return pit_filling::fill_pits<LaplacianLevel>(queue, filled, params, [this] { return progress.poll(); });
+}
 
 }  // namespace color_transport

@@ -27,13 +27,18 @@ public:
     // blending the colours the paths bring into the cells they visit after each batch.
     void process();
 
-    // Fills the pits of `filled` in place.
-    void fill_pits();
+    // Fills the pits of `filled` in place; false when the host asked to stop between its passes
+    // (`cancelled` is then set).
+    bool fill_pits();
 
-    // Traces `count` seeds from `first` on, each path at most about `steps` moves long, adding
-    // the colours it carries into the sums and its visits; the colour is picked up again at
-    // random distances. Submits one kernel and waits for none.
-    void color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
+    // Traces `count` seeds from `first` on, each path at most about `steps` moves long (times its
+    // seed cell's length factor), adding the colours it carries into the sums and its visits;
+    // the colour is picked up again at random distances. Paths of at most moves_per_kernel moves
+    // take one kernel, submitted without waiting; longer ones go on over kernels of at most
+    // moves_per_kernel moves per path, between which the host is asked whether to stop
+    // (progress.poll). False when it asked: the batch is left unfinished, `cancelled` set.
+    static constexpr std::uint32_t moves_per_kernel = 1024;
+    bool color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
                               float steps, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
                               sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2,
                               sycl::buffer<float, 2>& sum0, sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2,
@@ -42,7 +47,7 @@ public:
 
     // As color_transport_full, with paths that keep their seed cell's colour and turn through
     // the direction table in a fixed order. Not used by process.
-    void color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, float steps,
+    bool color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, float steps,
                          sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
                          sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2, sycl::buffer<float, 2>& sum0,
                          sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
@@ -53,6 +58,11 @@ public:
 
     // Blends the visited cells, raises `filled` by their visits, and clears sums and visits.
     void blend_batch(const BlendStep& step);
+
+    // The largest factor of the length mask, 1 without one (NaN factors end their paths at
+    // once and count for nothing); read from the mask once.
+    float longest_length_factor();
+    float longest_factor = -1.0f;  // below 0 until read
 
     sycl::queue& queue;  // the export's queue (no copy)
     sycl::range<2> range;

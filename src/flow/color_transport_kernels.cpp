@@ -1,10 +1,12 @@
 // The kernels of colour transport: the two path tracers, and the clear and blend of the
 // per-batch sums.
+#include "flow/bounded_paths.hpp"
 #include "flow/color_blend.hpp"
 #include "flow/color_path.hpp"
 #include "flow/color_transport.hpp"
 
 #include <cmath>
+#include <tuple>
 
 namespace color_transport {
 
@@ -28,7 +30,7 @@ auto* pointer(const Accessor& a) {
 }
 
 template <bool Picking>
-void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
+bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
                   std::uint32_t count, float steps, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,
                   sycl::buffer<float, 2>& color1, sycl::buffer<float, 2>& color2, sycl::buffer<float, 2>& sum0,
                   sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& visits,
@@ -36,20 +38,49 @@ void submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
     const sycl::range<2> range = heights.get_range();
     const PathCall call = path_call(object.params, static_cast<std::int64_t>(range[0]),
                                     static_cast<std::int64_t>(range[1]), steps, length_mask.get_range().size() != 1);
-    object.queue.submit([&](sycl::handler& cgh) {
-        sycl::accessor seed_points(seeds, cgh, sycl::read_only);
-        const read_grid h(heights, cgh), c0(color0, cgh), c1(color1, cgh), c2(color2, cgh), lengths(length_mask, cgh);
-        const sum_grid s0(sum0, cgh), s1(sum1, cgh), s2(sum2, cgh), v(visits, cgh);
-        const sycl::accessor table(directions, cgh, sycl::read_only);
-        cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
-            // The accessors' pointers, taken inside the kernel as device code must.
-            PathGrids<DeviceAdd> local{call.cols,        pointer(h), {pointer(c0), pointer(c1), pointer(c2)},
-                                       pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
-                                       pointer(v),       pointer(table)};
-            const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            trace_path<Picking>(call, local, index, seed_points[index]);
+    // The longest path a call can make, against one kernel's moves (NaN: one kernel suffices).
+    const float longest = (call.has_length_mask ? object.longest_length_factor() : 1.0f) * steps;
+    const bool one_kernel = !(longest > static_cast<float>(ColorTransport::moves_per_kernel));
+    const auto submit = [&](auto&& path_kernel, auto&&... extra) {
+        object.queue.submit([&](sycl::handler& cgh) {
+            sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+            const read_grid h(heights, cgh), c0(color0, cgh), c1(color1, cgh), c2(color2, cgh),
+                lengths(length_mask, cgh);
+            const sum_grid s0(sum0, cgh), s1(sum1, cgh), s2(sum2, cgh), v(visits, cgh);
+            const sycl::accessor table(directions, cgh, sycl::read_only);
+            const auto accessors = std::make_tuple(sycl::accessor(extra, cgh, sycl::read_write)...);
+            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                // The accessors' pointers, taken inside the kernel as device code must.
+                PathGrids<DeviceAdd> grids{call.cols,        pointer(h), {pointer(c0), pointer(c1), pointer(c2)},
+                                           pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
+                                           pointer(v),       pointer(table)};
+                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                path_kernel(grids, index, seed_points[index], item[0], accessors);
+            });
         });
-    });
+    };
+    if (one_kernel) {
+        submit([call](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t, const auto&) {
+            trace_path<Picking>(call, grids, index, p);
+        });
+        return true;
+    }
+    // Long paths: over kernels of at most moves_per_kernel moves each.
+    return flow_common::run_bounded_kernels<PathState>(
+        object, count,
+        [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+            submit(
+                [call, starting](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t i,
+                                 const auto& accessors) {
+                    flow_common::path_step(
+                        starting, i, std::get<0>(accessors), std::get<1>(accessors),
+                        [&] { return start_path<Picking>(call, grids, index, p); },
+                        [&](PathState& s) {
+                            return advance_path<Picking>(call, grids, s, index, ColorTransport::moves_per_kernel);
+                        });
+                },
+                states, live);
+        });
 }
 
 }  // namespace
@@ -61,25 +92,37 @@ float carry_scale(float carry_length, std::int64_t rows) {
     return std::fma(h * 0.006783655f, std::exp(5.0f * carry_length) - 1.0f, quadratic);
 }
 
-void ColorTransport::color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
+bool ColorTransport::color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
                                           std::uint32_t count, float steps, sycl::buffer<float, 2>& heights_,
                                           sycl::buffer<float, 2>& color0_, sycl::buffer<float, 2>& color1_,
                                           sycl::buffer<float, 2>& color2_, sycl::buffer<float, 2>& sum0_,
                                           sycl::buffer<float, 2>& sum1_, sycl::buffer<float, 2>& sum2_,
                                           sycl::buffer<float, 2>& visits_, sycl::buffer<sycl::float2, 1>& directions,
                                           sycl::buffer<float, 2>& length_mask_) {
-    submit_paths<true>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
+    return submit_paths<true>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
                        visits_, directions, length_mask_);
 }
 
-void ColorTransport::color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
+bool ColorTransport::color_transport(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
                                      float steps, sycl::buffer<float, 2>& heights_, sycl::buffer<float, 2>& color0_,
                                      sycl::buffer<float, 2>& color1_, sycl::buffer<float, 2>& color2_,
                                      sycl::buffer<float, 2>& sum0_, sycl::buffer<float, 2>& sum1_,
                                      sycl::buffer<float, 2>& sum2_, sycl::buffer<float, 2>& visits_,
                                      sycl::buffer<sycl::float2, 1>& directions, sycl::buffer<float, 2>& length_mask_) {
-    submit_paths<false>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
+    return submit_paths<false>(*this, seeds, first, count, steps, heights_, color0_, color1_, color2_, sum0_, sum1_, sum2_,
                         visits_, directions, length_mask_);
+}
+
+float ColorTransport::longest_length_factor() {
+    if (longest_factor < 0.0f) {
+        float longest = 1.0f;
+        const sycl::host_accessor<float, 2, sycl::access_mode::read> mask(length_mask);
+        for (std::size_t r = 0; r < length_mask.get_range()[0]; ++r)
+            for (std::size_t c = 0; c < length_mask.get_range()[1]; ++c)
+                if (mask[r][c] > longest) longest = mask[r][c];
+        longest_factor = longest;
+    }
+    return longest_factor;
 }
 
 void ColorTransport::clear_sums() {

@@ -36,14 +36,18 @@ void Flow::process() {
     flow_common::run_batches(*this, seeds->count, [&](const flow_common::Batch& batch, std::int32_t quota) {
         if (batch.short_count > 0)
             flow(seeds->seeds, batch.first, batch.short_count, short_steps, filled, visits, seeds->directions);
-        flow(seeds->seeds, batch.first + batch.short_count, batch.full_count, full_steps, filled, visits,
-             seeds->directions);
+        // A batch the host stopped between its kernels is left out of the map.
+        if (!flow(seeds->seeds, batch.first + batch.short_count, batch.full_count, full_steps, filled, visits,
+                  seeds->directions))
+            return;
         const float w =
             flow_common::batch_weight(seeds->count, static_cast<std::int32_t>(batch.short_count), quota, s, cells);
         accumulate({w, raise});
     });
 }
 
-void Flow::fill_pits() { pit_filling::fill_pits<LaplacianLevel>(queue, filled, params); }
+bool Flow::fill_pits() {
+    return pit_filling::fill_pits<LaplacianLevel>(queue, filled, params, [this] { return progress.poll(); });
+}
 
 }  // namespace flow

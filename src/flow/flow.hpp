@@ -26,13 +26,18 @@ public:
     // folding the visits of each batch into the flow map and raising `filled` where they went.
     void process();
 
-    // Fills the pits of `filled` in place.
-    void fill_pits();
+    // Fills the pits of `filled` in place; false when the host asked to stop between its passes
+    // (`cancelled` is then set).
+    bool fill_pits();
 
     // Traces `count` seeds from `first` on over `heights`, each path at most max(steps, 2) - 1
-    // moves long, adding one to `visits` in every cell it passes. Submits one kernel and waits
-    // for none.
-    void flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
+    // moves long, adding one to `visits` in every cell it passes. Paths of up to
+    // moves_per_kernel moves take one kernel, submitted without waiting; longer ones go on over
+    // kernels of at most moves_per_kernel moves per path (the same bits), and between these
+    // the host is asked whether to stop (progress.poll). False when it asked: the batch is
+    // left unfinished and `cancelled` is set.
+    static constexpr std::uint32_t moves_per_kernel = 1024;
+    bool flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
               sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
               sycl::buffer<sycl::float2, 1>& directions);
 

@@ -1,4 +1,5 @@
 // The kernels of flow tracing: the path tracer, and the clear and accumulation of the maps.
+#include "flow/bounded_paths.hpp"
 #include "flow/flow.hpp"
 #include "flow/flow_cell.hpp"
 #include "flow/flow_path.hpp"
@@ -29,20 +30,42 @@ struct FlowGrids {
 
 }  // namespace
 
-void Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
+bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count, std::uint32_t steps,
                 sycl::buffer<float, 2>& heights_, sycl::buffer<float, 2>& visits_,
                 sycl::buffer<sycl::float2, 1>& directions) {
     const sycl::range<2> grid = heights_.get_range();
     const FlowCall call = flow_call(static_cast<std::int64_t>(grid[0]), static_cast<std::int64_t>(grid[1]), steps,
                                     params.seed);
-    queue.submit([&](sycl::handler& cgh) {
-        sycl::accessor seed_points(seeds, cgh, sycl::read_only);
-        const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh), direction_list(directions, cgh)};
-        cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
-            const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-            trace_path(call, grids, index, seed_points[index]);
+    if (move_budget(steps) <= moves_per_kernel) {
+        queue.submit([&](sycl::handler& cgh) {
+            sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+            const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
+                                  direction_list(directions, cgh)};
+            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                trace_path(call, grids, index, seed_points[index]);
+            });
         });
-    });
+        return true;
+    }
+    // Long paths: over kernels of at most moves_per_kernel moves each.
+    return flow_common::run_bounded_kernels<PathState>(
+        *this, count, [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+            queue.submit([&](sycl::handler& cgh) {
+                sycl::accessor seed_points(seeds, cgh, sycl::read_only);
+                sycl::accessor path_states(states, cgh, sycl::read_write);
+                sycl::accessor live_count(live, cgh, sycl::read_write);
+                const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
+                                      direction_list(directions, cgh)};
+                cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+                    const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
+                    flow_common::path_step(
+                        starting, item[0], path_states, live_count,
+                        [&] { return start_path(call, grids, index, seed_points[index]); },
+                        [&](PathState& s) { return advance_path(call, grids, s, moves_per_kernel); });
+                });
+            });
+        });
 }
 
 void Flow::clear_maps() {

@@ -58,27 +58,51 @@ inline constexpr float momentum = 1.2f;
 #define ORVO_PATH_FLATTEN
 #endif
 
-// Traces the path of seed `index` from `p`. `grids.heights()` gives the heights as
-// `heights[r][c]`, `grids.direction(j)` the shuffled table and `grids.visit(r, c)` adds one
-// visit (atomically where paths run in parallel).
-template <class Grids>
-ORVO_PATH_FLATTEN void trace_path(const FlowCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
-    if (!inside(call, p)) return;
-    sycl::float2 g;
-    float previous = measure(grids.heights(), call.rows, call.cols, p, g);
-    const float g_length = color_transport::length_of(g);
-    if (g_length == 0.0f) return;
+// Where a path stands between two of its moves: all a path carries from move to move, so that
+// its moves can be made over several kernels with the same bits as in one.
+struct PathState {
+    sycl::float2 p;
+    sycl::float2 dir;
+    float previous;
+    std::uint32_t state;
+    std::uint32_t moves;
+    std::uint32_t climbs;
+    std::uint32_t live;  // 1 while the path has moves left
+};
 
+// The path of seed `index` from `p` before its first move; not live when it starts outside the
+// grid or on a level spot. `grids` as for trace_path.
+template <class Grids>
+ORVO_PATH_FLATTEN PathState start_path(const FlowCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+    PathState s{p, sycl::float2(0.0f, 0.0f), 0.0f, 0u, 0u, 0u, 0u};
+    if (!inside(call, p)) return s;
+    sycl::float2 g;
+    s.previous = measure(grids.heights(), call.rows, call.cols, p, g);
+    const float g_length = color_transport::length_of(g);
+    if (g_length == 0.0f) return s;
+    s.state = random_helpers::xorshift32(random_helpers::nonzero_state(index + call.seed));
+    s.dir = sycl::float2(-g.x() / g_length, -g.y() / g_length);
+    s.live = 1u;
+    return s;
+}
+
+// Makes at most `max_moves` further moves of a live path, counting its visits; false (and the
+// state no longer live) once the path has ended.
+template <class Grids>
+ORVO_PATH_FLATTEN bool advance_path(const FlowCall& call, Grids& grids, PathState& s, std::uint32_t max_moves) {
     const std::uint32_t climbs_allowed = climb_limit(call.steps);
     const std::uint32_t moves_allowed = move_budget(call.steps);
-    std::uint32_t state = random_helpers::xorshift32(random_helpers::nonzero_state(index + call.seed));
-    sycl::float2 dir(-g.x() / g_length, -g.y() / g_length);
-    std::uint32_t moves = 0;
-    std::uint32_t climbs = 0;
-    for (;;) {
+    sycl::float2 p = s.p, dir = s.dir, g;
+    float previous = s.previous;
+    std::uint32_t state = s.state, moves = s.moves, climbs = s.climbs;
+    bool live = true;
+    for (std::uint32_t made = 0; made < max_moves; ++made) {
         grids.visit(static_cast<std::int32_t>(p.y()), static_cast<std::int32_t>(p.x()));
         p += dir;
-        if (!inside(call, p)) return;
+        if (!inside(call, p)) {
+            live = false;
+            break;
+        }
         state = random_helpers::xorshift32(state);
         const float z = measure(grids.heights(), call.rows, call.cols, p, g);
         const float len = color_transport::length_of(g);
@@ -92,8 +116,23 @@ ORVO_PATH_FLATTEN void trace_path(const FlowCall& call, Grids& grids, std::uint3
         if (z >= previous) ++climbs;
         previous = z;
         ++moves;
-        if (climbs > climbs_allowed || moves == moves_allowed) return;
+        if (climbs > climbs_allowed || moves == moves_allowed) {
+            live = false;
+            break;
+        }
     }
+    s = PathState{p, dir, previous, state, moves, climbs, live ? 1u : 0u};
+    return live;
+}
+
+// Traces the path of seed `index` from `p` to its end. `grids.heights()` gives the heights as
+// `heights[r][c]`, `grids.direction(j)` the shuffled table and `grids.visit(r, c)` adds one
+// visit (atomically where paths run in parallel).
+template <class Grids>
+void trace_path(const FlowCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
+    PathState s = start_path(call, grids, index, p);
+    // A path ends within move_budget(steps) <= 2^32 - 1 moves.
+    if (s.live != 0u) advance_path(call, grids, s, 0xFFFFFFFFu);
 }
 
 }  // namespace flow

@@ -10,13 +10,14 @@
 
 namespace flow_common {
 
-// Copies driver.heights into driver.filled, fills its pits (driver.fill_pits()) and prepares
-// the seeds of the run from driver.seed_mask and driver.params; empty when no cell seeds, and
-// the driver then returns with its outputs as they came.
+// Copies driver.heights into driver.filled, fills its pits (driver.fill_pits(), false when the
+// host stopped the filling) and prepares the seeds of the run from driver.seed_mask and
+// driver.params; empty when the host stopped the filling or no cell seeds, and the driver then
+// returns.
 template <class Driver>
 std::optional<SeedSet> fill_and_seed(Driver& driver) {
     pit_filling::copy_grid(driver.queue, driver.heights, driver.filled);
-    driver.fill_pits();
+    if (!driver.fill_pits()) return std::nullopt;  // the host stopped the filling
     return prepare_seeds(driver.seed_mask, driver.params.width, driver.params.height, driver.params.seed);
 }
 

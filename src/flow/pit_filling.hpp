@@ -11,13 +11,16 @@
 #include <sycl/sycl.hpp>
 
 #include <cstdint>
+#include <functional>
 
 namespace pit_filling {
 
 // Fills the pits of `filled` in place; `params.width` sets the depth. Submits every kernel to
-// `queue` and waits for none.
+// `queue` and waits for none. `stop`, when given, is asked between passes; once it answers
+// true the filling ends where it is and fill_pits returns false (`filled` is then unfinished).
 template <class Level>
-void fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Level::parameters& params) {
+bool fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Level::parameters& params,
+               const std::function<bool()>& stop = {}) {
     const sycl::range<2> range = filled.get_range();
     const int depth =
         pyramid_depth(static_cast<std::int64_t>(range[0]), static_cast<std::int64_t>(range[1]), params.width);
@@ -25,14 +28,21 @@ void fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Leve
     Level base(filled, queue);
     resampling::Pyramid<Level> pyramid(base, depth,
                                        [&](Level& finer, int) { return finer.create_subsequent_level(params); });
+    bool stopped = false;
     pyramid.collapse(
         [&](Level& level, int position) {
-            if (position == 0) return;  // the base is rebuilt, never filled
+            if (position == 0 || stopped) return;  // the base is rebuilt, never filled
             sycl::buffer<float, 2> scratch(level.range);
-            for (int pass = 0; pass < passes_per_level; ++pass)
+            for (int pass = 0; pass < passes_per_level; ++pass) {
                 fill_pass(queue, level.heights, scratch, level.fill_mask);
+                if (stop && stop()) {
+                    stopped = true;
+                    return;
+                }
+            }
         },
-        [&](Level& coarse, Level&) { coarse.reconstruct(params); });
+        [&](Level& coarse, Level&) { coarse.reconstruct(params); }, [&] { return !stopped; });
+    return !stopped;
 }
 
 }  // namespace pit_filling

@@ -71,13 +71,15 @@ std::optional<SeedSet> prepare_seeds(sycl::buffer<float, 2>& seed_mask, std::int
 
 // Runs the batches of N seeds: announces 32 units of progress, then per batch calls
 // `trace(batch, quota)` (the driver's tracing calls and per-batch kernel) and adds one unit.
-// A cancel request sets `cancelled` on the simulation and ends the loop after that batch.
+// A cancel request sets `cancelled` on the simulation and ends the loop after that batch; a
+// batch whose tracing heard the request between its kernels (and set `cancelled`) ends it at once.
 template <class Trace>
 void run_batches(SimulationBase& simulation, std::int32_t seeds, Trace&& trace) {
     const std::int32_t quota = full_quota(seeds);
     simulation.progress.add_total(static_cast<double>(batch_count));
     for (const Batch& batch : plan_batches(seeds)) {
         trace(batch, quota);
+        if (simulation.cancelled) return;
         if (simulation.progress.add(1.0)) {
             simulation.cancelled = true;
             return;

@@ -26,12 +26,25 @@ void ProgressTracker::add_total(double n) noexcept {
 
 bool ProgressTracker::add(double n) {
     done += n;
-    if (done < next) return false;
+    if (done < next) return poll();
     next += total * step;
 
     SimulationBase& base = *owner_;
     base.queue_copy.wait_and_throw();
     report(total > 0.0 ? 100.0 * done / total : 100.0);
+    last_question = std::chrono::steady_clock::now();
+    if (base.callbacks.cancel_requested()) {
+        base.cancelled = true;
+        return true;
+    }
+    return false;
+}
+
+bool ProgressTracker::poll() {
+    if (std::chrono::steady_clock::now() - last_question < question_interval) return false;
+    SimulationBase& base = *owner_;
+    base.queue_copy.wait_and_throw();
+    last_question = std::chrono::steady_clock::now();
     if (base.callbacks.cancel_requested()) {
         base.cancelled = true;
         return true;

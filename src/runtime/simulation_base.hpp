@@ -6,6 +6,8 @@
 
 #include <sycl/sycl.hpp>
 
+#include <chrono>
+
 class SimulationBase;
 
 // Work done against work announced, reported to the host every further 5 % of the total.
@@ -17,14 +19,24 @@ public:
 
     // Records finished work. At a due report: drains the queue and raises its asynchronous
     // errors, reports 100 × done ÷ total (100 while nothing was announced) and asks the host
-    // whether to stop. True when the host asked to stop: the caller leaves its loop.
+    // whether to stop. Between reports, asks the host alone (no report) once question_interval
+    // has passed since its last question (see poll). True when the host asked to stop: the
+    // caller leaves its loop.
     bool add(double n);
+
+    // Between reports: once question_interval has passed since the host was last asked, drains
+    // the queue and asks cancel_requested alone; otherwise does nothing. True when the host asked
+    // to stop. Called between kernels, so that however far apart the reports lie, a host that
+    // wants to stop is heard within about the interval plus one kernel.
+    bool poll();
+    static constexpr std::chrono::milliseconds question_interval{250};
 
     double done = 0.0;
     double total = 0.0;
     double step = 0.05;
     double next = 0.0;
     void (*report)(double percent) = nullptr;
+    std::chrono::steady_clock::time_point last_question = std::chrono::steady_clock::now();
 
 private:
     friend class SimulationBase;

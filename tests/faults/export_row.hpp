@@ -50,6 +50,10 @@ struct ExportRow {
     // The call: the queue, the arrays (width x height floats each, in the order of `arrays`)
     // and the callbacks record.
     std::function<ExportStatus(QueueHandle, float* const* arrays, const HostCallbacks*)> call;
+    // For an export that can be cancelled: the same call with the largest work the export
+    // accepts (iterations, duration or path length just below its refusal), which a host must
+    // still be able to stop at once.
+    std::function<ExportStatus(QueueHandle, float* const* arrays, const HostCallbacks*)> largest_call;
 };
 
 // Every row, in the order the row files registered them.

@@ -7,10 +7,11 @@
 //
 // For every row the suite checks, on both devices where the fault exists there: kernel faults
 // of each kind (SYCL error, standard exception, other) at the first and at a later kernel (3,
-// one message of the kind's text), and kernels that compute nothing (0, no crash); a failing device allocation inside the operation (2); a
-// device too small for the estimate (2, nothing called or written); a device query that throws
-// (3, one message, nothing written); the host cancelling at the first and at a later report;
-// read-only inputs in PROT_READ memory. Every call must leave the memory around its arrays
+// one message of the kind's text), and kernels that compute nothing (0, no crash); a failing
+// device allocation inside the operation (2); a device too small for the estimate (2, nothing
+// called or written); a device query that throws (3, one message, nothing written); the host
+// cancelling at the first and at a later report, and on the largest work it accepts (with
+// `largest_call`); read-only inputs in PROT_READ memory. Every call must leave the memory around its arrays
 // alone and, when it announced its budget, release that budget last.
 #include "export_row.hpp"
 #include "guarded_arrays.hpp"
@@ -238,6 +239,21 @@ TEST_P(FaultSuite, HostCancellingAtTheFirstOrALaterReportStopsThere) {
         EXPECT_TRUE(events_starting("error ").empty());
         expect_clean_end(arrays);
     }
+}
+
+// The largest work a cancellable export accepts: a host that asks to stop from its first
+// question on gets the call back (not after hours: the test would time out).
+TEST_P(FaultSuite, TheLargestAcceptedWorkStopsWhenTheHostAsks) {
+    if (!row().largest_call) return;  // never asks the host
+    GuardedArrays arrays(row().arrays, row().width, row().height);
+    test_host::cancel_at_call(1);
+    recorded().clear();
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    const ExportStatus status = row().largest_call(queue, arrays.pointers(), &callbacks);
+    test_host::cancel_at_call(0);
+    EXPECT_EQ(status, row().cancelling == Cancelling::stops ? ORVO_STATUS_CANCELLED : ORVO_STATUS_OK);
+    EXPECT_EQ(events_starting("cancel?").size(), 1u);
+    expect_clean_end(arrays);
 }
 
 TEST_P(FaultSuite, ReadOnlyInputsInReadOnlyMemoryStayUnwritten) {

@@ -92,11 +92,14 @@ float total(const std::vector<float>& v) {
 }
 
 // Many paths at once, with turns, pick-ups and a length mask: the kernels add exactly the visits
-// of the plain paths, and the same colour sums up to the order of the additions.
+// of the plain paths, and the same colour sums up to the order of the additions; also paths
+// longer than one kernel's moves, which go on over several kernels.
 TEST(ColorKernels, TracingKernelsAddWhatThePlainPathsAdd) {
     const int rows = 40, cols = 56;
+    static_assert(color_transport::ColorTransport::moves_per_kernel < 3000, "the long paths span kernels");
+    for (const float steps : {30.0f, 3000.0f})
     for (bool picking : {true, false}) {
-        SCOPED_TRACE(picking ? "paths in use" : "fixed-turn variant");
+        SCOPED_TRACE(std::string(picking ? "paths in use" : "fixed-turn variant") + ", steps " + std::to_string(steps));
         Host host(rows, cols, pit_test::rough_terrain(rows, cols));
         const ColorTransportParameters p = parameters(host);
         Object o(host, p, true);
@@ -105,9 +108,9 @@ TEST(ColorKernels, TracingKernelsAddWhatThePlainPathsAdd) {
         ASSERT_TRUE(seeds);
         ASSERT_EQ(seeds->count, rows * cols);
 
-        o.trace(picking, seeds->seeds, seeds->directions, 0, 0, 30.0f);
+        o.trace(picking, seeds->seeds, seeds->directions, 0, 0, steps);
         EXPECT_EQ(total(read(o.object.visits)), 0.0f);  // count 0 adds nothing
-        o.trace(picking, seeds->seeds, seeds->directions, 100, 1500, 30.0f);
+        o.trace(picking, seeds->seeds, seeds->directions, 100, 1500, steps);
 
         std::vector<float> filled = read(o.object.filled), sums[3], visits(filled.size(), 0.0f);
         for (auto& s : sums) s.assign(filled.size(), 0.0f);
@@ -116,7 +119,7 @@ TEST(ColorKernels, TracingKernelsAddWhatThePlainPathsAdd) {
         const color_transport::reference::PathGrids grids{
             cols,           filled.data(), {host.colours[0].data(), host.colours[1].data(), host.colours[2].data()},
             host.length_mask.data(), {sums[0].data(), sums[1].data(), sums[2].data()}, visits.data(), table.data()};
-        const color_transport::PathCall call = color_transport::path_call(p, rows, cols, 30.0f, true);
+        const color_transport::PathCall call = color_transport::path_call(p, rows, cols, steps, true);
         if (picking)
             color_transport::reference::trace_paths<true>(call, grids, points, 100, 1500);
         else

@@ -256,14 +256,17 @@ TEST(FlowDriver, ShortAndFullCallsWeightsAndRaise) {
 }
 
 // The kernels against the plain loops on rough ground, where later batches follow the raised
-// paths of earlier ones: whole-number visits make the maps equal bit for bit.
+// paths of earlier ones: whole-number visits make the maps equal bit for bit. Paths longer than
+// one kernel's moves go on over several kernels with the same bits.
 TEST(FlowDriver, MatchesThePlainLoops) {
     struct Case {
         int rows, cols;
         bool mask;
         float trace_length;
     };
-    for (const Case c : {Case{120, 160, false, 0.5f}, Case{97, 61, true, 2.0f}, Case{20, 7, false, 0.1f}}) {
+    for (const Case c : {Case{120, 160, false, 0.5f}, Case{97, 61, true, 2.0f}, Case{20, 7, false, 0.1f},
+                         Case{24, 20, false, 60.0f}}) {
+        static_assert(flow::Flow::moves_per_kernel < 20 * 60, "the last case's paths span kernels");
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
         sycl::queue q = pit_test::in_order_queue();
         FlowParameters p{};
