@@ -12,12 +12,9 @@ LaplacianLevel::LaplacianLevel(usm_ptr<float, 2>&& height_, usm_ptr<float, 2>&& 
       sand(std::move(sand_)),
       bedrock(range, q),
       output(std::move(output_)),
-      detail(range, q),
-      delta(range, q),
-      spare(range, q) {
+      delta(range, q) {
     float* out = output.state->data;
     float* dlt = delta.state->data;
-    float* dtl = detail.state->data;
     float* bed = bedrock.state->data;
     float* hgt = height.state->data;
     const float* snd = sand.state->data;
@@ -26,7 +23,6 @@ LaplacianLevel::LaplacianLevel(usm_ptr<float, 2>&& height_, usm_ptr<float, 2>&& 
         const std::uint32_t i = static_cast<std::uint32_t>(it[0]) * cols + static_cast<std::uint32_t>(it[1]);
         out[i] = 0.0f;
         dlt[i] = 0.0f;
-        dtl[i] = 0.0f;
         bed[i] = hgt[i];
         hgt[i] = hgt[i] + snd[i];
     });

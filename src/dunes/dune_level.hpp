@@ -11,8 +11,8 @@ namespace arrakis {
 class LaplacianLevel {
 public:
     // Shares the three handles, allocates the level's own arrays and submits (without waiting)
-    // the kernel that saves the ground as bedrock, adds the sand into height and clears output,
-    // delta and detail.
+    // the kernel that saves the ground as bedrock, adds the sand into height and clears output
+    // and delta.
     LaplacianLevel(usm_ptr<float, 2>&& height, usm_ptr<float, 2>&& sand, usm_ptr<float, 2>&& output, sycl::queue& q);
 
     sycl::queue* queue;
@@ -22,9 +22,7 @@ public:
     usm_ptr<float, 2> sand;
     usm_ptr<float, 2> bedrock;        // the ground under the sand, fixed after construction
     usm_ptr<float, 2> output;         // the streak map
-    usm_ptr<float, 2> detail;         // cleared; kept for the level's layout, read by nothing
     usm_ptr<float, 2> delta;          // the transfer of one pass, zero between passes
-    usm_ptr<float, 2> spare;          // kept for the level's layout, never touched
 };
 
 }  // namespace arrakis

@@ -9,6 +9,22 @@
 
 namespace parallel_erosion {
 
+// The constants of shaping a cell (shape_change, seeded_mask), in float:
+namespace shaping {
+inline constexpr float mask_per_point = 0.25f;       // a trail point adds a quarter to the seeded mask
+inline constexpr float axial_rise = 0.35773504f;     // a cell takes the mask of an axial neighbour lying more
+inline constexpr float diagonal_rise = 0.50591373f;  //   than 0.35773504 cell lengths below it, of a diagonal one
+                                                     //   more than sqrt(2) times that
+inline constexpr float sobel_norm = 0.125f;          // the 3 x 3 gradient: sides weighted 1, 2, 1 over two cells
+inline constexpr float drop_mix = 0.9f;              // the slope leans on the mean drop by 0.9 x balance^2
+inline constexpr float neighbour_mean = 0.1464472f;  // 1 / (4 + 4 x 0.7071): the neighbours' weighted mean
+inline constexpr float diagonal_weight = 0.7071f;    //   with diagonals weighted 0.7071 (four decimals)
+inline constexpr float curvature_rate = 0.02f;       // convex cells lower and concave rise by 0.02 x (1 - balance)
+inline constexpr float steep_cut = 30.0f;            // slopes beyond 1 / balance are cut with weight 30,
+inline constexpr float moderate_slope = 0.3f;        //   slopes beyond 0.3 / balance
+inline constexpr float moderate_cut = 0.7f;          //   with weight 0.7
+}  // namespace shaping
+
 // Values one shaping call captures.
 struct ShapeSettings {
     float cell;       // c: a cell's length in height units
@@ -18,7 +34,9 @@ struct ShapeSettings {
 };
 
 // The seeded mask of a cell: four trail points or more give 1, and the mask never shrinks.
-inline float seeded_mask(float flow, float mask) { return sycl::fmax(sycl::fmin(0.25f * flow, 1.0f), mask); }
+inline float seeded_mask(float flow, float mask) {
+    return sycl::fmax(sycl::fmin(shaping::mask_per_point * flow, 1.0f), mask);
+}
 
 // The change of cell (y, x) of a row-major grid with `columns` columns, whose neighbours are
 // rows ym, yp and columns xm, xp (clamped at the border). With a mask, `mask_next` of the cell
@@ -37,8 +55,8 @@ inline float shape_change(const float* heights, const float* mask, float* mask_n
     float m = 1.0f;
     if constexpr (with_mask) {
         const auto mask_at = [&](std::int64_t r, std::int64_t k) { return mask[r * columns + k]; };
-        const float t1 = h0 - 0.35773504f * c;
-        const float t2 = h0 - 0.50591373f * c;
+        const float t1 = h0 - shaping::axial_rise * c;
+        const float t2 = h0 - shaping::diagonal_rise * c;
         m = mask_at(y, x);
         m = sycl::fmax(m, nw < t2 ? mask_at(ym, xm) : 0.0f);
         m = sycl::fmax(m, n < t1 ? mask_at(ym, x) : 0.0f);
@@ -62,15 +80,17 @@ inline float shape_change(const float* heights, const float* mask, float* mask_n
     drop(nw); drop(n); drop(ne); drop(w); drop(e); drop(sw); drop(so); drop(se);
     const float v = sum > 0.0f ? q / sum : q;
 
-    const float gx = ((ne + 2.0f * e + se) - (nw + 2.0f * w + sw)) * 0.125f;
-    const float gy = ((sw + 2.0f * so + se) - (nw + 2.0f * n + ne)) * 0.125f;
+    const float gx = ((ne + 2.0f * e + se) - (nw + 2.0f * w + sw)) * shaping::sobel_norm;
+    const float gy = ((sw + 2.0f * so + se) - (nw + 2.0f * n + ne)) * shaping::sobel_norm;
     const float g = sycl::sqrt(gx * gx + gy * gy);
     const float p = s.balance;
-    const float k = 0.9f * (p * p);
+    const float k = shaping::drop_mix * (p * p);
     const float slope = g * (1.0f - k) - k * v;
-    const float curvature = h0 - 0.1464472f * ((n + w + so + e) + 0.7071f * (nw + ne + sw + se));
-    const float x_change = curvature * s.factor_c * (0.02f * p - 0.02f) - 30.0f * sycl::fmax(slope * p - c, 0.0f) -
-                           0.7f * sycl::fmax(slope * p - 0.3f * c, 0.0f);
+    const float curvature =
+        h0 - shaping::neighbour_mean * ((n + w + so + e) + shaping::diagonal_weight * (nw + ne + sw + se));
+    const float x_change = curvature * s.factor_c * (shaping::curvature_rate * p - shaping::curvature_rate) -
+                           shaping::steep_cut * sycl::fmax(slope * p - c, 0.0f) -
+                           shaping::moderate_cut * sycl::fmax(slope * p - shaping::moderate_slope * c, 0.0f);
     float delta = sycl::fmax(x_change, v) * s.factor_b;
     if constexpr (with_mask) delta = delta * m;
     return delta;

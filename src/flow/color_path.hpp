@@ -121,6 +121,11 @@ struct PathGrids {
     }
 };
 
+// Multipliers of a colour path's turn: the table term and the previous direction, against 1 for
+// downhill (a flow path keeps more of its heading: flow::momentum).
+inline constexpr float turn_weight = 0.7f;
+inline constexpr float momentum = 0.9f;
+
 // Where a path stands between two of its moves: all it carries from move to move, so that its
 // moves can be made over several kernels, each the same as in one.
 struct PathState {
@@ -202,8 +207,8 @@ bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_
             } else {
                 turn = grids.direction((index + static_cast<std::uint32_t>(moves) + 1u) & 31u);
             }
-            const sycl::float2 sum((0.7f * turn.x() + 0.9f * dir.x()) - g.x() / len,
-                                   (0.7f * turn.y() + 0.9f * dir.y()) - g.y() / len);
+            const sycl::float2 sum((turn_weight * turn.x() + momentum * dir.x()) - g.x() / len,
+                                   (turn_weight * turn.y() + momentum * dir.y()) - g.y() / len);
             const float sum_length = length_of(sum);
             dir = sycl::float2(sum.x() / sum_length, sum.y() / sum_length);
         }

@@ -1,8 +1,8 @@
 #include "flow/color_transport.hpp"
 
 #include "flow/host_grids.hpp"
+#include "flow/path_driver.hpp"
 #include "flow/pit_filling.hpp"
-#include "flow/seed_batches.hpp"
 #include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
 
@@ -28,10 +28,7 @@ ColorTransport::ColorTransport(sycl::queue* q, const Parameters* p, float* heigh
       length_mask(create_buffer(length_mask_, range, queue, false)) {}
 
 void ColorTransport::process() {
-    pit_filling::copy_grid(queue, heights, filled);
-    if (!fill_pits()) return;  // the host stopped the filling
-    std::optional<flow_common::SeedSet> seeds =
-        flow_common::prepare_seeds(seed_mask, params.width, params.height, params.seed);
+    std::optional<flow_common::SeedSet> seeds = flow_common::fill_and_seed(*this);
     if (!seeds) return;
     clear_sums();
     const float own_weight = own_colour_weight(params.color_inertia);

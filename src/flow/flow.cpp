@@ -1,8 +1,8 @@
 #include "flow/flow.hpp"
 
 #include "flow/host_grids.hpp"
+#include "flow/path_driver.hpp"
 #include "flow/pit_filling.hpp"
-#include "flow/seed_batches.hpp"
 #include "runtime/checked_int.hpp"
 #include "runtime/create_buffer.hpp"
 #include "runtime/queue_handle.hpp"
@@ -22,10 +22,7 @@ Flow::Flow(sycl::queue* q, const Parameters* p, float* heights_, float* flow_map
       seed_mask(create_buffer(seed_mask_, range, queue, false)) {}
 
 void Flow::process() {
-    pit_filling::copy_grid(queue, heights, filled);
-    if (!fill_pits()) return;  // the host stopped the filling
-    std::optional<flow_common::SeedSet> seeds =
-        flow_common::prepare_seeds(seed_mask, params.width, params.height, params.seed);
+    std::optional<flow_common::SeedSet> seeds = flow_common::fill_and_seed(*this);
     if (!seeds) return;
     clear_maps();
     // Short calls trace 16 steps whatever s is. The full step count is s truncated, saturated

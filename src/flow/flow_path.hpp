@@ -45,7 +45,8 @@ inline std::uint32_t climb_limit(std::uint32_t steps) {
 // The moves after which a path ends by length: steps - 1, and 1 for steps 0 and 1.
 inline std::uint32_t move_budget(std::uint32_t steps) { return steps > 2u ? steps - 1u : 1u; }
 
-// Multipliers of the turn: the table term and the previous direction, against 1 for downhill.
+// Multipliers of the turn: the table term and the previous direction, against 1 for downhill
+// (a colour path keeps less of its heading: color_transport::momentum).
 inline constexpr float turn_weight = 0.7f;
 inline constexpr float momentum = 1.2f;
 

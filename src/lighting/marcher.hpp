@@ -161,6 +161,25 @@ void parallel_march(sycl::handler& cgh, const MarchGrid& grid, std::int64_t item
     });
 }
 
+// One tracer's marching kernel over the first n of `directions` (starting at `offsets` inside
+// their cells), submitted to q unless it has no items. The command group reads the heights, the
+// directions and the offsets; bind(cgh, h) requests the tracer's other accessors and returns its
+// make(s, d) for parallel_march, given the heights accessor h (whose pointer make takes inside
+// the kernel). Waits for nothing.
+template <class Bind>
+void submit_march(sycl::queue& q, const MarchGrid& grid, std::int32_t n, sycl::buffer<float, 2>& heights,
+                  sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
+                  Bind bind) {
+    const std::int64_t items = grid.items(n);
+    if (items <= 0) return;
+    q.submit([&](sycl::handler& cgh) {
+        sycl::accessor h(heights, cgh, sycl::read_only);
+        sycl::accessor dirs(directions, cgh, sycl::read_only);
+        sycl::accessor offs(offsets, cgh, sycl::read_only);
+        parallel_march(cgh, grid, items, dirs, offs, bind(cgh, h));
+    });
+}
+
 // The shadow tracer's variant points: bilinear heights; a lit cell counts 1. `Add` adds an
 // integer to a cell of the count grid (atomically where items run in parallel).
 template <class Add>

@@ -43,16 +43,12 @@ void raytrace_sun_visibility(const Parameters& p, sycl::buffer<float, 2>& height
                              sycl::buffer<float, 2>& sun_visibility, sycl::buffer<sycl::vec<float, 3>, 1>& directions,
                              sycl::buffer<sycl::vec<float, 2>, 1>& offsets, sycl::queue& q, std::int32_t n) {
     const MarchGrid grid = MarchGrid::of(p);
-    const std::int64_t items = grid.items(n);
-    q.submit([&](sycl::handler& cgh) {
-        sycl::accessor h(heights, cgh, sycl::read_only);
+    submit_march(q, grid, n, heights, directions, offsets, [&](sycl::handler& cgh, auto h) {
         sycl::accessor acc(counts, cgh, sycl::read_write);
-        sycl::accessor dirs(directions, cgh, sycl::read_only);
-        sycl::accessor offs(offsets, cgh, sycl::read_only);
-        parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t, const sycl::vec<float, 3>&) {
+        return [=](std::int64_t, const sycl::vec<float, 3>&) {
             return ShadowVariant<AtomicAdd<int>>{stencil::cells_of(h), grid.width, grid.height,
                                                  AtomicAdd<int>{stencil::cells_of(acc)}};
-        });
+        };
     });
     const float scale = 1.0f / static_cast<float>(n);
     q.submit([&](sycl::handler& cgh) {
@@ -77,20 +73,15 @@ void raytrace_ao(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::buf
                  sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
                  sycl::queue& q, std::int32_t n, std::int32_t total) {
     const MarchGrid grid = MarchGrid::of(p);
-    const std::int64_t items = grid.items(n);
-    if (items > 0)
-        q.submit([&](sycl::handler& cgh) {
-            sycl::accessor h(heights, cgh, sycl::read_only);
-            sycl::accessor nrm(normals, cgh, sycl::read_only);
-            sycl::accessor acc(sums, cgh, sycl::read_write);
-            sycl::accessor dirs(directions, cgh, sycl::read_only);
-            sycl::accessor offs(offsets, cgh, sycl::read_only);
-            parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t, const sycl::vec<float, 3>& d) {
-                using Variant = OcclusionVariant<AtomicAdd<std::int64_t>>;
-                return Variant{stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height,
-                               Variant::scale(d), AtomicAdd<std::int64_t>{stencil::cells_of(acc)}};
-            });
-        });
+    submit_march(q, grid, n, heights, directions, offsets, [&](sycl::handler& cgh, auto h) {
+        sycl::accessor nrm(normals, cgh, sycl::read_only);
+        sycl::accessor acc(sums, cgh, sycl::read_write);
+        return [=](std::int64_t, const sycl::vec<float, 3>& d) {
+            using Variant = OcclusionVariant<AtomicAdd<std::int64_t>>;
+            return Variant{stencil::cells_of(h), stencil::cells_of(nrm), grid.width, grid.height, Variant::scale(d),
+                           AtomicAdd<std::int64_t>{stencil::cells_of(acc)}};
+        };
+    });
     const float scale = occlusion_scale(total);
     q.submit([&](sycl::handler& cgh) {
         sycl::accessor in(sums, cgh, sycl::read_only);

@@ -10,21 +10,16 @@ void raytrace_ao_sl(const Parameters& p, sycl::buffer<float, 2>& heights, sycl::
                     sycl::buffer<sycl::vec<float, 3>, 1>& directions, sycl::buffer<sycl::vec<float, 2>, 1>& offsets,
                     sycl::buffer<float, 1>& weights, sycl::queue& q, std::int32_t n, float scale) {
     const MarchGrid grid = MarchGrid::of(p);
-    const std::int64_t items = grid.items(n);
-    if (items > 0)
-        q.submit([&](sycl::handler& cgh) {
-            sycl::accessor h(heights, cgh, sycl::read_only);
-            sycl::accessor nrm(normals, cgh, sycl::read_only);
-            sycl::accessor photons(photon_map, cgh, sycl::read_write);
-            sycl::accessor dirs(directions, cgh, sycl::read_only);
-            sycl::accessor offs(offsets, cgh, sycl::read_only);
-            sycl::accessor w(weights, cgh, sycl::read_only);
-            parallel_march(cgh, grid, items, dirs, offs, [=](std::int64_t s, const sycl::vec<float, 3>& d) {
-                return WeightedOcclusionVariant<AtomicAdd<int>>::make(stencil::cells_of(h), stencil::cells_of(nrm),
-                                                                      grid.width, grid.height, d, w[s],
-                                                                      AtomicAdd<int>{stencil::cells_of(photons)});
-            });
-        });
+    submit_march(q, grid, n, heights, directions, offsets, [&](sycl::handler& cgh, auto h) {
+        sycl::accessor nrm(normals, cgh, sycl::read_only);
+        sycl::accessor photons(photon_map, cgh, sycl::read_write);
+        sycl::accessor w(weights, cgh, sycl::read_only);
+        return [=](std::int64_t s, const sycl::vec<float, 3>& d) {
+            return WeightedOcclusionVariant<AtomicAdd<int>>::make(stencil::cells_of(h), stencil::cells_of(nrm),
+                                                                  grid.width, grid.height, d, w[s],
+                                                                  AtomicAdd<int>{stencil::cells_of(photons)});
+        };
+    });
     q.submit([&](sycl::handler& cgh) {
         sycl::accessor sums(photon_map, cgh, sycl::read_only);
         sycl::accessor out(output, cgh, sycl::write_only, sycl::no_init);

@@ -1,7 +1,7 @@
 // Bit-for-bit comparison of single-precision results against values written out in a test in
-// the documented order of operations: a fused multiply-add split into a multiply and an add,
-// or two operations exchanged, changes the last bits and fails here, where a tolerance such as
-// EXPECT_FLOAT_EQ's would let it pass.
+// the order of operations of the library function under test (each test names it): a fused
+// multiply-add split into a multiply and an add, or two operations exchanged, changes the last
+// bits and fails here, where a tolerance such as EXPECT_FLOAT_EQ's would let it pass.
 #pragma once
 
 #include <gtest/gtest.h>

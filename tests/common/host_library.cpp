@@ -10,11 +10,7 @@ namespace {
 std::vector<std::string> events;
 int cancel_countdown = 0;
 
-void on_progress(double percent) {
-    char text[64];
-    std::snprintf(text, sizeof text, "progress %g", percent);
-    events.emplace_back(text);
-}
+void on_progress(double percent) { events.push_back(progress_event(percent)); }
 bool on_cancel() {
     events.emplace_back("cancel?");
     return cancel_countdown > 0 && --cancel_countdown == 0;
@@ -39,6 +35,12 @@ const OrvoLibrary& library() {
 void* export_address(const char* name) { return library().address(name); }
 
 std::vector<std::string>& recorded() { return events; }
+
+std::string progress_event(double percent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "progress %g", percent);
+    return text;
+}
 
 void cancel_at_call(int n) { cancel_countdown = n; }
 

@@ -1,5 +1,6 @@
 // DuneSimulation through the real shared library, as a host calls it.
-#include "dune_library.hpp"
+#include "host_library.hpp"
+#include "queue_test.hpp"
 
 #include "dunes/dune_reference.hpp"
 
@@ -20,7 +21,13 @@
 
 namespace {
 
-using dune_test::library;
+using Simulate = decltype(&::DuneSimulation);
+
+const test_host::OperationExports<Simulate>& library() {
+    static const test_host::OperationExports<Simulate> loaded("DuneSimulation");
+    return loaded;
+}
+
 using test_host::recorded;
 namespace control = hostsycl::control;
 
@@ -77,29 +84,13 @@ std::vector<std::string> events_without_time() {
     return out;
 }
 
-class DuneExport : public ::testing::Test {
+class DuneExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = library().create_queue("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-        test_host::cancel_at_call(0);
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-
     Result run(const DuneParameters& p, const Terrain& t, float output_fill = 0.0f) {
         Result r{0, t.ground, t.sand, std::vector<float>(t.cells(), output_fill)};
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        r.status = library().simulate(queue, r.height.data(), r.sand.data(), r.output.data(), &p, &callbacks);
+        r.status = library().call(queue, r.height.data(), r.sand.data(), r.output.data(), &p, &callbacks);
         return r;
     }
-
-    QueueHandle queue = nullptr;
 };
 
 void expect_reference(const Result& r, const Terrain& t, const DuneParameters& p, int steps, bool with_output) {
@@ -277,10 +268,9 @@ TEST_F(DuneExport, RefusesRequestsTheKernelsCannotRunWithoutAnyCallback) {
         {"endless duration", queue, h.data(), s.data(), o.data(), &endless},
         {"steps past 32 bits", queue, h.data(), s.data(), o.data(), &past_32_bits},
     };
-    const HostCallbacks callbacks = test_host::recording_callbacks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(library().simulate(c.q, c.h, c.s, c.o, c.p, &callbacks), ORVO_STATUS_FAILURE);
+        EXPECT_EQ(library().call(c.q, c.h, c.s, c.o, c.p, &callbacks), ORVO_STATUS_FAILURE);
         EXPECT_TRUE(recorded().empty());
         EXPECT_EQ(h, t.ground);
         EXPECT_EQ(s, t.sand);
@@ -321,7 +311,7 @@ TEST(DuneExportDevice, RefusesAnEstimateTheDeviceCannotHold) {
     const DuneParameters p = parameters(4096, 2);
     std::vector<float> dummy(1);
     const HostCallbacks callbacks = test_host::recording_callbacks();
-    EXPECT_EQ(library().simulate(&q, dummy.data(), dummy.data(), dummy.data(), &p, &callbacks),
+    EXPECT_EQ(library().call(&q, dummy.data(), dummy.data(), dummy.data(), &p, &callbacks),
               ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_TRUE(recorded().empty());
     control::reset();
@@ -334,7 +324,7 @@ TEST(DuneExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor) {
     const Terrain t(64);
     const DuneParameters p = parameters(64, 4);
     std::vector<float> h = t.ground, s = t.sand, o(t.cells(), 3.0f);
-    EXPECT_EQ(library().simulate(&q, h.data(), s.data(), o.data(), &p, nullptr), ORVO_STATUS_OK);
+    EXPECT_EQ(library().call(&q, h.data(), s.data(), o.data(), &p, nullptr), ORVO_STATUS_OK);
     const arrakis::reference::Grids ref = arrakis::reference::simulate(t.ground, t.sand, p, 4);
     EXPECT_EQ(h, ref.height);
     EXPECT_EQ(s, ref.sand);

@@ -1,5 +1,7 @@
 // ParallelErosionSimulation through the real shared library, as a host calls it.
+#include "erosion_record.hpp"
 #include "host_library.hpp"
+#include "queue_test.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -19,17 +21,10 @@ namespace {
 using test_host::recorded;
 namespace control = hostsycl::control;
 
-struct Library {
-    decltype(&::CreateSyclQueue) create_queue;
-    decltype(&::DestroySyclQueue) destroy_queue;
-    decltype(&::ParallelErosionSimulation) simulate;
-};
+using Simulate = decltype(&::ParallelErosionSimulation);
 
-const Library& library() {
-    static const Library loaded{
-        test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
-        test_host::library_export<decltype(&::ParallelErosionSimulation)>("ParallelErosionSimulation")};
+const test_host::OperationExports<Simulate>& library() {
+    static const test_host::OperationExports<Simulate> loaded("ParallelErosionSimulation");
     return loaded;
 }
 
@@ -44,19 +39,9 @@ std::vector<float> terrain(int width, int height) {
     return h;
 }
 
-// world_size = width, so the depth is log2(feature_length / 2) while feature_length stays at
-// or below a fifth of the width: 2^(L + 1) asks for L levels, 4 for the base alone with the
-// whole count of iterations.
+// The tests' record (erosion_record.hpp) with the seed 12345.
 ParallelErosionParameters parameters(int width, int height, float feature_length, float iterations) {
-    ParallelErosionParameters p{};
-    p.width = width;
-    p.height = height;
-    p.world_size = static_cast<float>(width);
-    p.height_scale = 1.0f;
-    p.feature_length = feature_length;
-    p.iterations = iterations;
-    p.seed = 12345u;
-    return p;
+    return erosion_test::erosion_record(width, height, feature_length, iterations, 12345u);
 }
 
 struct Result {
@@ -64,34 +49,18 @@ struct Result {
     std::vector<float> heights, flow, deposition, erosion;
 };
 
-class ErosionExport : public ::testing::Test {
+// The queue's asynchronous errors go to the record of its creation: the recording one.
+class ErosionExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        // The queue's asynchronous errors go to the record of its creation: the recording one.
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = library().create_queue("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-        test_host::cancel_at_call(0);
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
-
     Result run(const ParallelErosionParameters& p, std::vector<float> heights, float* layer = nullptr,
                float fill = 0.0f, bool with_callbacks = true) {
         const std::size_t n = heights.size();
         Result r{0, std::move(heights), std::vector<float>(n, fill), std::vector<float>(n, fill),
                  std::vector<float>(n, fill)};
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        r.status = library().simulate(queue, r.heights.data(), layer, r.flow.data(), r.deposition.data(), nullptr,
+        r.status = library().call(queue, r.heights.data(), layer, r.flow.data(), r.deposition.data(), nullptr,
                                       r.erosion.data(), &p, with_callbacks ? &callbacks : nullptr);
         return r;
     }
-
-    QueueHandle queue = nullptr;
 };
 
 std::vector<std::string> frame_events(std::vector<std::string> inner) {
@@ -117,7 +86,6 @@ TEST_F(ErosionExport, CallbackOrder) {
 TEST_F(ErosionExport, RefusalsSendOnlyTheOne) {
     const ParallelErosionParameters p = parameters(4, 4, 4.0f, 1.0f);
     std::vector<float> h(16, 1.0f), f(16), d(16), e(16);
-    const HostCallbacks callbacks = test_host::recording_callbacks();
     ParallelErosionParameters no_width = p, no_height = p;
     no_width.width = 0;
     no_height.height = -3;
@@ -149,11 +117,11 @@ TEST_F(ErosionExport, RefusalsSendOnlyTheOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorded().clear();
-        EXPECT_EQ(library().simulate(c.q, c.h, nullptr, c.f, c.d, nullptr, c.e, c.p, &callbacks),
+        EXPECT_EQ(library().call(c.q, c.h, nullptr, c.f, c.d, nullptr, c.e, c.p, &callbacks),
                   ORVO_STATUS_FAILURE);
         EXPECT_EQ(recorded(), std::vector<std::string>{"info 1"});
     }
-    EXPECT_EQ(library().simulate(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(library().call(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               ORVO_STATUS_FAILURE)
         << "no callbacks record: nothing to tell";
 }
@@ -177,7 +145,7 @@ TEST_F(ErosionExport, OutputsLayerAndReserved) {
     layer[7] = nan;
     const std::vector<float> layer_in = layer;
     std::vector<float> h = terrain(40, 24), f(h.size()), d(h.size()), e(h.size());
-    EXPECT_EQ(library().simulate(queue, h.data(), layer.data(), f.data(), d.data(), reinterpret_cast<void*>(0x10),
+    EXPECT_EQ(library().call(queue, h.data(), layer.data(), f.data(), d.data(), reinterpret_cast<void*>(0x10),
                                  e.data(), &p, nullptr),
               ORVO_STATUS_OK);
     for (std::size_t i = 0; i < layer.size(); ++i)
@@ -269,7 +237,7 @@ TEST(ErosionExportDevice, SmallDeviceGivesTwoAfterTheOne) {
     const ParallelErosionParameters p = parameters(8192, 8192, 4.0f, 1.0f);
     std::vector<float> dummy(1);
     const HostCallbacks callbacks = test_host::recording_callbacks();
-    EXPECT_EQ(library().simulate(&q, dummy.data(), nullptr, dummy.data(), dummy.data(), nullptr, dummy.data(), &p,
+    EXPECT_EQ(library().call(&q, dummy.data(), nullptr, dummy.data(), dummy.data(), nullptr, dummy.data(), &p,
                                  &callbacks),
               ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_EQ(recorded(), std::vector<std::string>{"info 1"});
@@ -283,13 +251,13 @@ TEST(ErosionExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor)
     std::vector<float> h2 = h, f2 = f, d2 = d, e2 = e;
     {
         sycl::queue cpu(sycl::property_list{sycl::property::queue::in_order{}});
-        ASSERT_EQ(library().simulate(&cpu, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, nullptr),
+        ASSERT_EQ(library().call(&cpu, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, nullptr),
                   ORVO_STATUS_OK);
     }
     control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
     const sycl::device device = sycl::device::get_devices(sycl::info::device_type::gpu).at(0);
     sycl::queue q(device, sycl::property_list{sycl::property::queue::in_order{}});
-    ASSERT_EQ(library().simulate(&q, h2.data(), nullptr, f2.data(), d2.data(), nullptr, e2.data(), &p, nullptr),
+    ASSERT_EQ(library().call(&q, h2.data(), nullptr, f2.data(), d2.data(), nullptr, e2.data(), &p, nullptr),
               ORVO_STATUS_OK);
     EXPECT_EQ(h2, h);
     EXPECT_EQ(f2, f);

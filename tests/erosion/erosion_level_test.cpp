@@ -4,6 +4,8 @@
 #include "resampling/magic_arithmetic.hpp"
 #include "runtime/create_buffer.hpp"
 
+#include "host_grids.hpp"
+
 #include <sycl/sycl.hpp>
 
 #include <gtest/gtest.h>
@@ -22,28 +24,9 @@ using grid = sycl::buffer<float, 2>;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-template <class T>
-std::vector<T> read(sycl::buffer<T, 2>& g) {
-    sycl::host_accessor a(g, sycl::read_only);
-    const sycl::range<2> r = g.get_range();
-    std::vector<T> v;
-    for (std::size_t y = 0; y < r[0]; ++y)
-        for (std::size_t x = 0; x < r[1]; ++x) v.push_back(a[sycl::id<2>(y, x)]);
-    return v;
-}
-
-template <class T>
-void write(sycl::buffer<T, 2>& g, const std::vector<T>& v) {
-    sycl::host_accessor a(g, sycl::write_only);
-    const sycl::range<2> r = g.get_range();
-    for (std::size_t y = 0; y < r[0]; ++y)
-        for (std::size_t x = 0; x < r[1]; ++x) a[sycl::id<2>(y, x)] = v[y * r[1] + x];
-}
-
-template <class T>
-void fill(sycl::buffer<T, 2>& g, T value) {
-    write(g, std::vector<T>(g.size(), value));
-}
+using test_grids::fill;
+using test_grids::read;
+using test_grids::write;
 
 std::vector<float> ramp(std::size_t n, float scale) {
     std::vector<float> v(n);

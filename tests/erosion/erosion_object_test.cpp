@@ -4,6 +4,8 @@
 #include "random/directions.hpp"
 #include "runtime/host_callbacks.hpp"
 
+#include "erosion_record.hpp"
+
 #include <sycl/sycl.hpp>
 
 #include <gtest/gtest.h>
@@ -18,16 +20,7 @@ namespace {
 using parallel_erosion::ParallelErosion;
 using parallel_erosion::Parameters;
 
-Parameters record(int width, int height, float feature_length, float iterations) {
-    Parameters p{};
-    p.width = width;
-    p.height = height;
-    p.world_size = static_cast<float>(width);
-    p.height_scale = 1.0f;
-    p.feature_length = feature_length;
-    p.iterations = iterations;
-    return p;
-}
+using erosion_test::erosion_record;
 
 struct ErosionObject : ::testing::Test {
     sycl::queue q{sycl::property_list{sycl::property::queue::in_order{}}};
@@ -56,7 +49,7 @@ TEST_F(ErosionObject, DirectionTableIsTheShuffledTable) {
 // The fields the driver sets, with the record's seventh field ignored and the feature length
 // normalised in the object's copy only.
 TEST_F(ErosionObject, DriverFields) {
-    Parameters p = record(64, 32, 64.0f, 3.0f);
+    Parameters p = erosion_record(64, 32, 64.0f, 3.0f);
     p.ignored7 = 0xDEADBEEFu;
     p.level_offset = 0.25f;
     p.deposit_angle = 30.0f;
@@ -91,7 +84,7 @@ TEST_F(ErosionObject, DriverFields) {
 
 // A one-cell layer counts as absent.
 TEST_F(ErosionObject, OneCellLayerIsNoLayer) {
-    const Parameters p = record(1, 1, 1.0f, 0.0f);
+    const Parameters p = erosion_record(1, 1, 1.0f, 0.0f);
     Grids g(1);
     float layer = 0.7f;
     ParallelErosion e(&q, &p, g.heights.data(), &layer, g.flow.data(), g.deposition.data(), g.erosion.data(),
@@ -102,7 +95,7 @@ TEST_F(ErosionObject, OneCellLayerIsNoLayer) {
 
 // The final kernel maps trail counts into 0 ... 1: 500 points give 0.5, 1000 or more give 1.
 TEST_F(ErosionObject, FinalKernelScalesTheFlow) {
-    const Parameters p = record(6, 1, 2.0f, 0.0f);  // a single level, no iterations
+    const Parameters p = erosion_record(6, 1, 2.0f, 0.0f);  // a single level, no iterations
     Grids g(6);
     const std::vector<float> counts{0.0f, 1.0f, 500.0f, 999.0f, 1000.0f, 2500.0f};
     {
@@ -120,7 +113,7 @@ TEST_F(ErosionObject, FinalKernelScalesTheFlow) {
 // A short wide grid asked for ten levels gets four (8, 4, 2 and 1 rows), keeps the indices 9 to
 // 6 and announces the work of those four only.
 TEST_F(ErosionObject, ShortWideGridStopsAtOneRow) {
-    const Parameters p = record(4096, 8, 1228.8f, 4.0f);  // normalised to about 1075: x = 9.07
+    const Parameters p = erosion_record(4096, 8, 1228.8f, 4.0f);  // normalised to about 1075: x = 9.07
     Grids g(4096 * 8);
     ParallelErosion e(&q, &p, g.heights.data(), nullptr, g.flow.data(), g.deposition.data(), g.erosion.data(),
                       nullptr, file_copy);

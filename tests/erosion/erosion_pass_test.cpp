@@ -7,6 +7,8 @@
 #include "erosion/spawn.hpp"
 #include "runtime/host_callbacks.hpp"
 
+#include "erosion_record.hpp"
+
 #include <sycl/sycl.hpp>
 
 #include <gtest/gtest.h>
@@ -37,17 +39,8 @@ struct Host {
     float operator[](sycl::id<2> i) const { return heights[i[0] * w + i[1]]; }
 };
 
-Parameters record(int w, int h) {
-    Parameters p{};
-    p.width = w;
-    p.height = h;
-    p.world_size = static_cast<float>(w);
-    p.height_scale = 1.0f;
-    p.feature_length = 2.0f;
-    p.iterations = 1.0f;
-    p.seed = 99;
-    return p;
-}
+// One level (feature length 2), one iteration, seed 99.
+Parameters record(int w, int h) { return erosion_test::erosion_record(w, h, 2.0f, 1.0f, 99u); }
 
 struct ErosionPass : ::testing::Test {
     sycl::queue q{sycl::property_list{sycl::property::queue::in_order{}}};

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -62,11 +61,7 @@ bool same(const std::vector<float>& a, const std::vector<float>& b) {
     return true;
 }
 
-std::string progress(double percent) {
-    char text[64];
-    std::snprintf(text, sizeof text, "progress %g", percent);
-    return text;
-}
+using test_host::progress_event;
 
 // 48 x 64 cells: 3072 seeds without a mask, in 32 batches of 96 full-length paths.
 constexpr int rows = 48, cols = 64;
@@ -86,18 +81,18 @@ TEST(FlowExport, CallbackOrderAndProgressPerBatch) {
         Grids g = grids(pit_test::rough_terrain(c.rows, c.cols));
         ASSERT_EQ(run(g, parameters(c.cols, c.rows), false, &callbacks), ORVO_STATUS_OK);
         // 32 units of work; a report, then the cancel question, at every further 5 % (1.6 units).
-        Strings expected = {"reserved " + budget, progress(0.0)};
+        Strings expected = {"reserved " + budget, progress_event(0.0)};
         double next = 1.6;
         for (int done = 1; done <= c.batches; ++done)
             if (done >= next) {
                 next += 1.6;
-                expected.push_back(progress(100.0 * done / 32.0));
+                expected.push_back(progress_event(100.0 * done / 32.0));
                 expected.push_back("cancel?");
             }
         expected.push_back("released " + budget);
         EXPECT_EQ(recorded(), expected);
         EXPECT_EQ(expected[2], "progress 6.25");
-        EXPECT_EQ(expected[expected.size() - 3], progress(c.last));
+        EXPECT_EQ(expected[expected.size() - 3], progress_event(c.last));
     }
 }
 
@@ -111,7 +106,8 @@ TEST(FlowExport, CancelAtTheFirstReportKeepsTheBatchesSoFar) {
     Grids partial = grids(pit_test::rough_terrain(rows, cols));
     EXPECT_EQ(run(partial, parameters(cols, rows), false, &callbacks), ORVO_STATUS_CANCELLED);
     test_host::cancel_at_call(0);
-    const Strings expected = {"reserved " + budget, progress(0.0), "progress 6.25", "cancel?", "released " + budget};
+    const Strings expected = {"reserved " + budget, progress_event(0.0), "progress 6.25", "cancel?",
+                              "released " + budget};
     EXPECT_EQ(recorded(), expected);
     // Two batches accumulated: less than the full run wherever the full run has more.
     std::size_t visited = 0, fewer = 0;
@@ -133,7 +129,7 @@ TEST(FlowExport, NoSeedLeavesTheHostMapAndReportsOnlyTheStart) {
     const Grids before = g;
     ASSERT_EQ(run(g, parameters(cols, rows), true, &callbacks), ORVO_STATUS_OK);
     EXPECT_TRUE(same(g.flow_map, before.flow_map));
-    EXPECT_EQ(recorded(), (Strings{"reserved " + budget, progress(0.0), "released " + budget}));
+    EXPECT_EQ(recorded(), (Strings{"reserved " + budget, progress_event(0.0), "released " + budget}));
 
     // A one-cell grid's mask counts as no mask: its cell seeds (and, in the last row and
     // column, counts nothing), so the map is cleared.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "float_bits.hpp"
+#include "host_grids.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -15,16 +16,8 @@ namespace pit_test {
 
 using grid = sycl::buffer<float, 2>;
 
-
-inline std::vector<float> read(grid& g) {
-    sycl::host_accessor a(g, sycl::read_only);
-    return std::vector<float>(a.get_pointer(), a.get_pointer() + g.size());
-}
-
-inline void write(grid& g, const std::vector<float>& values) {
-    sycl::host_accessor a(g, sycl::write_only);
-    std::copy(values.begin(), values.end(), a.get_pointer());
-}
+using test_grids::read;
+using test_grids::write;
 
 inline grid make_grid(sycl::range<2> r, const std::vector<float>& values) {
     grid g(r);

@@ -2,6 +2,7 @@
 // calls them.
 #include "host_library.hpp"
 #include "pit_grids.hpp"
+#include "queue_test.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -20,7 +21,6 @@ namespace {
 
 using test_host::recorded;
 using Strings = std::vector<std::string>;
-
 
 // The host's grids of one call; the colour grids serve colour transport, flow_map flow.
 struct HostGrids {
@@ -95,24 +95,8 @@ const Operation flow{"FlowSimulation", 28,
 
 const Operation* const operations[] = {&color_transport, &flow};
 
-class TransportExport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hostsycl::control::reset();
-        // Asynchronous errors go to the record given at queue creation.
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = test_host::library().create_queue("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-    }
-    void TearDown() override {
-        test_host::library().destroy_queue(queue);
-        hostsycl::control::reset();
-    }
-
-    QueueHandle queue = nullptr;
-    const HostCallbacks callbacks = test_host::recording_callbacks();
-};
+// Asynchronous errors go to the record given at queue creation.
+class TransportExport : public test_host::QueueTest {};
 
 Strings announced(std::int64_t budget) {
     return {"reserved " + std::to_string(budget), "progress 0", "released " + std::to_string(budget)};

@@ -32,8 +32,8 @@ TEST(LineMarcher, FixedPointTruncatesTowardZeroAndSaturates) {
     for (const auto& c : cases) EXPECT_EQ(lighting::to_fixed(c.value), c.fixed) << c.value;
 }
 
-// The bilinear height by the documented steps: the fractions against the clamped lower
-// indices, every index clamped to its own axis.
+// The bilinear height by the steps of interpolate_bilinear (src/lighting/marcher.hpp): the
+// fractions against the clamped lower indices, every index clamped to its own axis.
 float bilinear_by_the_steps(Fixed x, Fixed y, const std::vector<float>& h, int width, int height) {
     const float u = std::fma(static_cast<float>(x), 1.5258789e-5f, -0.5f);
     const float v = std::fma(static_cast<float>(y), 1.5258789e-5f, -0.5f);

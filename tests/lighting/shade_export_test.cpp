@@ -45,23 +45,7 @@ sycl::device simulated_gpu(std::uint64_t memory = 10ull << 30) {
     return sycl::device::get_devices(sycl::info::device_type::gpu).at(0);
 }
 
-class ShadeExport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        control::reset();
-        const HostCallbacks callbacks = shade_test::recording_callbacks();
-        queue = library().create_queue("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        control::reset();
-    }
-
-    QueueHandle queue = nullptr;
-    const HostCallbacks callbacks = shade_test::recording_callbacks();
-};
+class ShadeExport : public shade_test::QueueTest {};
 
 // One progress report (0), never a cancel question; the budget is the estimate of 72 bytes per
 // cell on the host processor when above 64 MiB, and always 64 MiB on a discrete graphics processor.
@@ -165,9 +149,9 @@ TEST_F(ShadeExport, RefusesWhatItCannotRunBeforeAnyCallback) {
     Arrays a(terrain(8, 6));
     float* m[10];
     for (int slot = 0; slot < 10; ++slot) m[slot] = a.pointer(slot);
-    EXPECT_EQ(library().shade(nullptr, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], &p, &callbacks),
+    EXPECT_EQ(library().call(nullptr, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], &p, &callbacks),
               ORVO_STATUS_FAILURE);
-    EXPECT_EQ(library().shade(queue, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], nullptr, &callbacks),
+    EXPECT_EQ(library().call(queue, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], nullptr, &callbacks),
               ORVO_STATUS_FAILURE);
     EXPECT_TRUE(recorded().empty());
 }

@@ -1,17 +1,11 @@
 #include "shade_library.hpp"
 
-#include <hostsycl/control.hpp>
-
-#include <omp.h>
-
 #include <cmath>
 
 namespace shade_test {
 
-const Library& library() {
-    static const Library loaded{test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
-                                test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
-                                test_host::library_export<decltype(&::Shade)>("Shade")};
+const test_host::OperationExports<decltype(&::Shade)>& library() {
+    static const test_host::OperationExports<decltype(&::Shade)> loaded("Shade");
     return loaded;
 }
 
@@ -75,19 +69,7 @@ float* Arrays::pointer(int slot) {
 ExportStatus Arrays::shade(QueueHandle queue, const LightingParameters* p, const HostCallbacks* callbacks) {
     float* a[10];
     for (int slot = 0; slot < 10; ++slot) a[slot] = pointer(slot);
-    return library().shade(queue, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], p, callbacks);
-}
-
-void QueueTest::SetUp() {
-    const HostCallbacks quiet = recording_callbacks();
-    queue = library().create_queue("cpu", &quiet);
-    ASSERT_NE(queue, nullptr);
-}
-
-void QueueTest::TearDown() {
-    library().destroy_queue(queue);
-    omp_set_num_threads(omp_get_num_procs());
-    hostsycl::control::reset();
+    return library().call(queue, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], p, callbacks);
 }
 
 Arrays QueueTest::shaded(const LightingParameters& p, const std::vector<float>& heights) {

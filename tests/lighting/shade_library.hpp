@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host_library.hpp"
+#include "queue_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,8 @@
 
 namespace shade_test {
 
-struct Library {
-    decltype(&::CreateSyclQueue) create_queue;
-    decltype(&::DestroySyclQueue) destroy_queue;
-    decltype(&::Shade) shade;
-};
-
 // Loaded once per process; throws when the library or a symbol is missing.
-const Library& library();
+const test_host::OperationExports<decltype(&::Shade)>& library();
 
 using test_host::recorded;
 using test_host::recording_callbacks;
@@ -55,16 +50,11 @@ struct Arrays {
     ExportStatus shade(QueueHandle queue, const LightingParameters* p, const HostCallbacks* callbacks);
 };
 
-// A queue on the host processor for each test, made through the library; afterwards the OpenMP
-// team size and the simulated devices are as they were.
-class QueueTest : public ::testing::Test {
+// The shared queue fixture (queue_test.hpp) with a call that must succeed.
+class QueueTest : public test_host::QueueTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     // Shade on `heights` with every other array filled with -9 beforehand; the call must succeed.
     Arrays shaded(const LightingParameters& p, const std::vector<float>& heights);
-
-    QueueHandle queue = nullptr;
 };
 
 }  // namespace shade_test

@@ -41,13 +41,7 @@ LightingParameters with_sun(int width, int height, float dx, float dy, float dz,
     return p;
 }
 
-class ShadeTracing : public shade_test::QueueTest {
-protected:
-    void SetUp() override {
-        QueueTest::SetUp();
-        recorded().clear();
-    }
-};
+class ShadeTracing : public shade_test::QueueTest {};
 
 // A column of height 10 on flat ground, the sun at a slope of 2 (one unit of terrain per cell):
 // the horizon drops 2 per cell, so the 5 cells behind the column, away from the sun, are dark
@@ -242,7 +236,6 @@ TEST_F(ShadeTracing, MatchesThePlainLoopsOnTheBundledTerrain) {
 // Refused before any callback: more sun-disk rings than the sample buffers hold, an axis whose
 // fixed-point period leaves 32 bits (only where a tracer runs).
 TEST_F(ShadeTracing, RefusesWhatTheTracersCannotHold) {
-    const HostCallbacks callbacks = shade_test::recording_callbacks();
     const struct {
         const char* name;
         int width, height, mode, shadows, ao;

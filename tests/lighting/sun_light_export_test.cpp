@@ -4,6 +4,7 @@
 #include "float_bits.hpp"
 #include "host_library.hpp"
 #include "lighting/sun_light_reference.hpp"
+#include "queue_test.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -24,16 +25,8 @@ namespace control = hostsycl::control;
 using test_host::recorded;
 using Events = std::vector<std::string>;
 
-struct Library {
-    decltype(&::CreateSyclQueue) create_queue;
-    decltype(&::DestroySyclQueue) destroy_queue;
-    decltype(&::SunLightIntegral) integrate;
-};
-
-const Library& library() {
-    static const Library loaded{test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
-                                test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
-                                test_host::library_export<decltype(&::SunLightIntegral)>("SunLightIntegral")};
+const test_host::OperationExports<decltype(&::SunLightIntegral)>& library() {
+    static const test_host::OperationExports<decltype(&::SunLightIntegral)> loaded("SunLightIntegral");
     return loaded;
 }
 
@@ -64,27 +57,13 @@ std::vector<float> hills(int width, int height) {
 
 std::vector<float> bundled_terrain() { return test_host::read_floats(ORVO_BUNDLED_TERRAIN); }
 
-class SunLightExport : public ::testing::Test {
+class SunLightExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        control::reset();
-        queue = library().create_queue("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        control::reset();
-    }
     std::vector<float> integrated(const LightingParameters& p, std::vector<float> heights) {
         std::vector<float> out(heights.size(), NAN);
-        EXPECT_EQ(library().integrate(queue, heights.data(), out.data(), &p, &callbacks), ORVO_STATUS_OK);
+        EXPECT_EQ(library().call(queue, heights.data(), out.data(), &p, &callbacks), ORVO_STATUS_OK);
         return out;
     }
-
-    QueueHandle queue = nullptr;
-    const HostCallbacks callbacks = test_host::recording_callbacks();
 };
 
 // The plain loops' bits on the bundled terrain (an odd width) over a summer month and on smaller
@@ -234,7 +213,7 @@ TEST_F(SunLightExport, RefusesWithoutAnyCallback) {
         SCOPED_TRACE(c.name);
         recorded().clear();
         std::vector<float> heights(48, 1.0f), out(48, -9.0f);
-        EXPECT_EQ(library().integrate(c.null_argument == 1 ? nullptr : queue,
+        EXPECT_EQ(library().call(c.null_argument == 1 ? nullptr : queue,
                                       c.null_argument == 2 ? nullptr : heights.data(),
                                       c.null_argument == 3 ? nullptr : out.data(), c.null_argument == 4 ? nullptr : &c.p,
                                       &callbacks),
@@ -251,7 +230,7 @@ TEST_F(SunLightExport, RefusesWithoutAnyCallback) {
     const LightingParameters big = days_at(4096, 4096, 10, 20, 45.0f);
     std::vector<float> one(1, -9.0f);
     recorded().clear();
-    EXPECT_EQ(library().integrate(&small, one.data(), one.data(), &big, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
+    EXPECT_EQ(library().call(&small, one.data(), one.data(), &big, &callbacks), ORVO_STATUS_INSUFFICIENT_MEMORY);
     EXPECT_TRUE(recorded().empty());
     EXPECT_EQ(one[0], -9.0f);
 }
@@ -268,7 +247,7 @@ TEST_F(SunLightExport, FailuresReachTheStoredRecord) {
     for (const HostCallbacks* given : {&callbacks, static_cast<const HostCallbacks*>(nullptr)}) {
         SCOPED_TRACE(given ? "with a record" : "without a record");
         recorded().clear();
-        EXPECT_EQ(library().integrate(&gpu, heights.data(), out.data(), &p, given), ORVO_STATUS_FAILURE);
+        EXPECT_EQ(library().call(&gpu, heights.data(), out.data(), &p, given), ORVO_STATUS_FAILURE);
         EXPECT_EQ(recorded(), message);
     }
 }

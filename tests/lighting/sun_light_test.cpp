@@ -61,7 +61,8 @@ TEST(SunDays, CountsDaysAndSamples) {
     EXPECT_TRUE(same_bits(0.67f / 130416640.0f, lighting::sun_light_scale(1990)));
 }
 
-// The elevation in the documented order; at the hour angle 0 the azimuth is 180 at any latitude.
+// The elevation in the order of solar_position (src/lighting/sun_samples.cpp); at the hour
+// angle 0 the azimuth is 180 at any latitude.
 TEST(SolarPosition, NoonStandsSouthWithTheDocumentedElevation) {
     for (const float latitude : {-60.0f, 0.0f, 23.0f, 45.0f, 89.0f})
         for (const int day : {1, 80, 172, 355, 400}) {
@@ -111,8 +112,9 @@ TEST(SolarPosition, AQuotientRoundedPastOneStillGivesAnAzimuth) {
     EXPECT_GT(past_one, 0);
 }
 
-// The samples as documented: two generator draws per sample, kept or not, the stratified time,
-// the direction in double precision, the elevation jitter and the air-mass weight.
+// The samples as sun_samples (src/lighting/sun_samples.cpp) makes them: two generator draws
+// per sample, kept or not, the stratified time, the direction in double precision, the elevation
+// jitter and the air-mass weight.
 struct Expected {
     std::vector<Direction> directions;
     std::vector<float> weights;

@@ -84,7 +84,6 @@ protected:
                   std::vector<float> ids, bool with_ids = true, QueueHandle on = nullptr) {
         Result r{0, std::move(heights), std::move(ids), p};
         const MeshRasterizerMesh m = mesh.record();
-        const HostCallbacks callbacks = test_host::recording_callbacks();
         r.status = render_mesh()(on != nullptr ? on : queue, &m, r.heights.data(), with_ids ? r.ids.data() : nullptr,
                                  &r.record, &callbacks);
         return r;

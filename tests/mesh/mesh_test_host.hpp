@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host_library.hpp"
+#include "queue_test.hpp"
 
 #include "mesh/mesh_records.hpp"
 
@@ -68,20 +69,9 @@ inline MeshRasterizerParameters parameters(int width, int height) {
     return p;
 }
 
-class QueueTest : public testing::Test {
+// The shared queue fixture (queue_test.hpp) with a simulated graphics processor.
+class QueueTest : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        const HostCallbacks callbacks = test_host::recording_callbacks();
-        queue = test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue")("cpu", &callbacks);
-        ASSERT_NE(queue, nullptr);
-        test_host::recorded().clear();
-    }
-    void TearDown() override {
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue")(queue);
-        omp_set_num_threads(omp_get_num_procs());
-        hostsycl::control::reset();
-    }
-
     // A queue on a simulated discrete graphics processor whose sub-group sizes are `sub_groups`
     // and whose work-groups hold at most `largest_group` items (device copies of every array, the
     // group form of the single-pass rasterizers).
@@ -93,8 +83,6 @@ protected:
         return sycl::queue(sycl::device::get_devices(sycl::info::device_type::gpu).at(0),
                            sycl::property_list{sycl::property::queue::in_order{}});
     }
-
-    QueueHandle queue = nullptr;
 };
 
 }  // namespace mesh_test

@@ -109,7 +109,8 @@ TEST_P(BlurPass, LineExamples) {
     }
 }
 
-// The running sum bit for bit in the documented steps, written out here for lines of 24
+// The running sum bit for bit in the steps of blur_line_running (src/resampling/blur_line.hpp),
+// written out here for lines of 24
 // samples with radius 2.3 (r = 2, f = 0.3): start value, left part, middle, right part.
 TEST_P(BlurPass, RunningSumFollowsTheDocumentedStepsBitForBit) {
     const int n = 24;

@@ -51,7 +51,8 @@ TEST_P(BoxResampling, HalvingAveragesEachBlock) {
         ASSERT_EQ(out.cols, c.expected.cols);
         EXPECT_EQ(out.cells, c.expected.cells);
     }
-    // Irregular values, bit for bit in the documented order of the four-term sum.
+    // Irregular values, bit for bit in the order of the four-term sum of downsample_box_value
+    // (src/resampling/box.hpp).
     Grid src = random_grid(5, 7, 4);
     usm_ptr<float, 2> in = upload(queue, src);
     usm_ptr<float, 2> out_array = resampling::downsample_box(in);

@@ -75,7 +75,8 @@ TEST(MagicDoubling, MatchesWeightedReferenceOnOddFineSize) {
             EXPECT_NEAR(resampling::upsample_magic(coarse.cells.data(), 3, 4, y, x), doubling_reference(coarse, y, x),
                         1e-6);
             EXPECT_EQ(sum * 0.0625f, resampling::upsample_magic(coarse.cells.data(), 3, 4, y, x));
-            // The documented order: 9 C(yc, xc) + C(yn, xn) fused, 3 (C(yn, xc) + C(yc, xn)) fused onto it.
+            // The order of upsample_magic_sum (src/resampling/magic_arithmetic.hpp): 9 C(yc, xc)
+            // + C(yn, xn) fused, 3 (C(yn, xc) + C(yc, xn)) fused onto it.
             const int yc = y / 2, xc = x / 2, yn = yc + ((y % 2) ? 1 : -1), xn = xc + ((x % 2) ? 1 : -1);
             const float written = std::fma(3.0f, coarse.clamped(yn, xc) + coarse.clamped(yc, xn),
                                            std::fma(9.0f, coarse.clamped(yc, xc), coarse.clamped(yn, xn)));
@@ -151,9 +152,9 @@ TEST_P(MagicHalving, MatchesReferenceOnOddAndEvenSizes) {
             const std::vector<double> expected = halving_reference(src);
             for (std::size_t i = 0; i < expected.size(); ++i)
                 EXPECT_NEAR(out.cells[i], expected[i], 1e-6) << size[0] << " x " << size[1] << ", cell " << i;
-            // Bit for bit the documented order: the corners (r0, c3), (r0, c0), (r3, c0) added, the
-            // inner sum times 9 fused onto them, the corner (r3, c3) added, the edge sum times 3
-            // fused onto that, times 1/64.
+            // Bit for bit the order of downsample_magic_value (src/resampling/magic_arithmetic.hpp):
+            // the corners (r0, c3), (r0, c0), (r3, c0) added, the inner sum times 9 fused onto
+            // them, the corner (r3, c3) added, the edge sum times 3 fused onto that, times 1/64.
             for (int y = 0; y < out.rows; ++y)
                 for (int x = 0; x < out.cols; ++x) {
                     const int r[4] = {std::max(2 * y - 1, 0), 2 * y, std::min(2 * y + 1, src.rows - 1),

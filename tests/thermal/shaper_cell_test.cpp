@@ -121,9 +121,9 @@ TEST(ShaperBlend, ZeroKeepsInputOneKeepsShaped) {
 }
 
 // ---------------------------------------------------------------------------
-// The arithmetic bit for bit: every expected value below is written out in the documented order
-// of operations, with each fused multiply-add as std::fma, on irregular values where every
-// rounding shows.
+// The arithmetic bit for bit: every expected value below is written out in the order of
+// operations of the function under test in src/thermal/shaper_cell.hpp, with each fused
+// multiply-add as std::fma, on irregular values where every rounding shows.
 
 Patch irregular_patch() {
     static const float values[20] = {0.413f, 1.927f, 0.218f, 2.761f, 1.034f, 2.113f, 0.579f, 1.381f, 0.047f, 2.659f,

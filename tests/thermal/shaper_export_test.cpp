@@ -1,6 +1,6 @@
 // ThermalShaper_Process through the real shared library, as a host calls it.
+#include "queue_test.hpp"
 #include "shaper_library.hpp"
-
 
 #include "thermal/shaper_cell.hpp"
 #include "thermal/shaper_plan.hpp"
@@ -59,25 +59,15 @@ std::vector<float> ramp_mask(int width, int height) {
     return mask;
 }
 
-class ShaperExport : public testing::Test {
+// The queue is made without callbacks.
+class ShaperExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        cpu = library().create_queue("cpu", nullptr);
-        ASSERT_NE(cpu, nullptr);
-        recorded().clear();
-        callbacks = shaper_test::recording_callbacks();
-    }
-    void TearDown() override {
-        if (cpu != nullptr) library().destroy_queue(cpu);
-    }
+    ShaperExport() { queue_callbacks = nullptr; }
 
-    ExportStatus run(QueueHandle queue, std::vector<float>& heights, std::vector<float>* mask,
+    ExportStatus run(QueueHandle q, std::vector<float>& heights, std::vector<float>* mask,
                      const ThermalShaperParameters& p) {
-        return library().process(queue, heights.data(), mask ? mask->data() : nullptr, &p, &callbacks);
+        return library().call(q, heights.data(), mask ? mask->data() : nullptr, &p, &callbacks);
     }
-
-    QueueHandle cpu = nullptr;
-    HostCallbacks callbacks{};
 };
 
 TEST_F(ShaperExport, RefusesBadCallsWithoutAnyCallback) {
@@ -102,7 +92,7 @@ TEST_F(ShaperExport, RefusesBadCallsWithoutAnyCallback) {
         ThermalShaperParameters p = good;
         p.width = c.width;
         p.height = c.height;
-        const ExportStatus status = library().process(c.null_queue ? nullptr : cpu, c.null_heights ? nullptr : heights.data(),
+        const ExportStatus status = library().call(c.null_queue ? nullptr : queue, c.null_heights ? nullptr : heights.data(),
                                                       nullptr, c.null_parameters ? nullptr : &p, &callbacks);
         EXPECT_EQ(status, ORVO_STATUS_FAILURE);
         EXPECT_EQ(recorded(), Strings{});
@@ -140,7 +130,7 @@ TEST_F(ShaperExport, RefusesCountsFromNonFiniteInputs) {
         p.height_scale = c.height_scale;
         p.strength = c.strength;
         std::vector<float> heights = input;
-        EXPECT_EQ(run(cpu, heights, nullptr, p), c.status);
+        EXPECT_EQ(run(queue, heights, nullptr, p), c.status);
         if (c.status == ORVO_STATUS_FAILURE) {
             EXPECT_EQ(recorded(), Strings{});
             EXPECT_EQ(heights, input);
@@ -161,7 +151,7 @@ TEST_F(ShaperExport, AnnouncesBudgetFromEstimateAndReportsProgressOnce) {
         recorded().clear();
         std::vector<float> heights(static_cast<std::size_t>(c.size) * c.size, 2.0f);
         std::vector<float> mask(c.mask ? heights.size() : 0, 1.0f);
-        EXPECT_EQ(run(cpu, heights, c.mask ? &mask : nullptr, parameters(c.size, c.size)), ORVO_STATUS_OK);
+        EXPECT_EQ(run(queue, heights, c.mask ? &mask : nullptr, parameters(c.size, c.size)), ORVO_STATUS_OK);
         const std::string bytes = std::to_string(c.budget);
         EXPECT_EQ(recorded(), (Strings{"reserved " + bytes, "progress 0", "released " + bytes}));
     }
@@ -175,7 +165,7 @@ TEST_F(ShaperExport, WholeSingleLevelLeavesTheInput) {
         std::vector<float> heights = input;
         ThermalShaperParameters p = parameters(64, 40);
         p.strength = strength;
-        ASSERT_EQ(run(cpu, heights, nullptr, p), ORVO_STATUS_OK);
+        ASSERT_EQ(run(queue, heights, nullptr, p), ORVO_STATUS_OK);
         // A NaN strength negates the heights and negates them back like any non-negative one.
         EXPECT_EQ(heights, input);
     }
@@ -189,10 +179,10 @@ TEST_F(ShaperExport, BlendZeroReturnsTheInput) {
     p.height_scale = 0.02f;
     p.level_scale = 0.05f;  // several levels with a fraction
     p.blend = 0.0f;
-    ASSERT_EQ(run(cpu, heights, nullptr, p), ORVO_STATUS_OK);
+    ASSERT_EQ(run(queue, heights, nullptr, p), ORVO_STATUS_OK);
     EXPECT_EQ(heights, input);
     p.blend = 1.0f;
-    ASSERT_EQ(run(cpu, heights, nullptr, p), ORVO_STATUS_OK);
+    ASSERT_EQ(run(queue, heights, nullptr, p), ORVO_STATUS_OK);
     EXPECT_NE(heights, input);
 }
 
@@ -238,7 +228,7 @@ TEST_F(ShaperExport, SingleLevelMatchesPlainPasses) {
             expected[i] = thermal_shaper::blend_cell(expected[i], input[i], p.blend, negated);
 
         std::vector<float> heights = input;
-        ASSERT_EQ(run(cpu, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
+        ASSERT_EQ(run(queue, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
         EXPECT_EQ(heights, expected);
         EXPECT_NE(heights, input);
     }
@@ -276,7 +266,7 @@ TEST_F(ShaperExport, PyramidMatchesPlainLoops) {
         std::vector<float> expected = input;
         thermal_shaper::reference::shape(expected, mask, p);
         std::vector<float> heights = input;
-        ASSERT_EQ(run(cpu, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
+        ASSERT_EQ(run(queue, heights, c.mask ? &mask : nullptr, p), ORVO_STATUS_OK);
         EXPECT_NE(heights, input);
         EXPECT_EQ(heights, expected);
     }
@@ -292,7 +282,7 @@ TEST_F(ShaperExport, ZeroMaskStillRaisesSinks) {
     ThermalShaperParameters p = parameters(width, height);
     p.level_scale = 0.5f / width;  // one level, three passes
     p.strength = -1.0f;
-    ASSERT_EQ(run(cpu, heights, &mask, p), ORVO_STATUS_OK);
+    ASSERT_EQ(run(queue, heights, &mask, p), ORVO_STATUS_OK);
     for (int i = 0; i < width * height; ++i) {
         if (i == 3 * width + 4) {
             EXPECT_GT(heights[i], -2.0f);
@@ -315,7 +305,7 @@ TEST_F(ShaperExport, DeepRequestsOnSmallAndOddGridsStayInside) {
         ThermalShaperParameters p = parameters(width, height);
         p.level_scale = 1.0e6f;
         p.blend = 0.8f;
-        ASSERT_EQ(run(cpu, heights, &mask, p), ORVO_STATUS_OK);
+        ASSERT_EQ(run(queue, heights, &mask, p), ORVO_STATUS_OK);
         for (float v : heights) ASSERT_TRUE(std::isfinite(v));
     }
 }
@@ -323,7 +313,7 @@ TEST_F(ShaperExport, DeepRequestsOnSmallAndOddGridsStayInside) {
 TEST_F(ShaperExport, AllocationFailureInsideTheWorkGivesTwo) {
     std::vector<float> heights = terrain(32, 32);
     hostsycl::control::fail_device_allocation(1);  // the base level's detail array
-    const ExportStatus status = run(cpu, heights, nullptr, parameters(32, 32));
+    const ExportStatus status = run(queue, heights, nullptr, parameters(32, 32));
     hostsycl::control::fail_device_allocation(0);
     EXPECT_EQ(status, ORVO_STATUS_INSUFFICIENT_MEMORY);
     ASSERT_EQ(recorded().size(), 4u);
@@ -355,7 +345,7 @@ TEST_F(ShaperExport, SimulatedGraphicsProcessorMatchesHostProcessor) {
     for (bool with_mask : {false, true}) {
         SCOPED_TRACE(with_mask ? "with mask" : "without mask");
         std::vector<float> on_cpu = input, on_gpu = input;
-        ASSERT_EQ(run(cpu, on_cpu, with_mask ? &mask : nullptr, p), ORVO_STATUS_OK);
+        ASSERT_EQ(run(queue, on_cpu, with_mask ? &mask : nullptr, p), ORVO_STATUS_OK);
         ASSERT_EQ(run(&gpu, on_gpu, with_mask ? &mask : nullptr, p), ORVO_STATUS_OK);
         EXPECT_NE(on_cpu, input);
         EXPECT_EQ(on_gpu, on_cpu);

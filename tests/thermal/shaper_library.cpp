@@ -2,11 +2,8 @@
 
 namespace shaper_test {
 
-const Library& library() {
-    static const Library loaded{
-        test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
-        test_host::library_export<decltype(&::ThermalShaper_Process)>("ThermalShaper_Process")};
+const test_host::OperationExports<decltype(&::ThermalShaper_Process)>& library() {
+    static const test_host::OperationExports<decltype(&::ThermalShaper_Process)> loaded("ThermalShaper_Process");
     return loaded;
 }
 

@@ -5,14 +5,8 @@
 
 namespace shaper_test {
 
-struct Library {
-    decltype(&::CreateSyclQueue) create_queue;
-    decltype(&::DestroySyclQueue) destroy_queue;
-    decltype(&::ThermalShaper_Process) process;
-};
-
 // Loaded once per process; throws when the library or a symbol is missing.
-const Library& library();
+const test_host::OperationExports<decltype(&::ThermalShaper_Process)>& library();
 
 using test_host::read_floats;
 using test_host::recorded;

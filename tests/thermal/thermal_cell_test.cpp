@@ -153,9 +153,10 @@ TEST(ThermalCell, DriftFollowsTheTalusRatio) {
 }
 
 // ---------------------------------------------------------------------------
-// The arithmetic bit for bit: every expected value below is written out in the documented order
-// of operations, with each fused multiply-add as std::fma, on irregular values where every
-// rounding shows. The neighbour sums run N, S, W, E, NW, NE, SW, SE.
+// The arithmetic bit for bit: every expected value below is written out in the order of
+// operations of the function under test in src/thermal/thermal_cell.hpp, with each fused
+// multiply-add as std::fma, on irregular values where every rounding shows. The neighbour sums
+// run N, S, W, E, NW, NE, SW, SE.
 
 // A 5 x 5 grid of irregular values, offset by `shift`.
 Grid irregular(float shift) {
@@ -340,7 +341,8 @@ TEST(ThermalCell, RebuildBuriesOrDampsTheDetail) {
         EXPECT_TRUE(same_bits(c.loose, r.loose));
     }
 
-    // Irregular values, the expected cells written in the documented order.
+    // Irregular values, the expected cells written in the order of thermal::rebuild
+    // (src/thermal/thermal_cell.hpp).
     const float s = 0.73f, h1 = 4.117f;
     {
         SCOPED_TRACE("loose used up: the damped detail fused onto h");

@@ -1,6 +1,6 @@
 // ThermalSimulation through the real shared library, as a host calls it.
+#include "queue_test.hpp"
 #include "thermal_library.hpp"
-
 
 #include "thermal/thermal_reference.hpp"
 
@@ -80,30 +80,19 @@ struct Result {
     std::vector<float> heights, loose, weathered;
 };
 
-class ThermalExport : public ::testing::Test {
+// The queue is made with callbacks that record nothing.
+class ThermalExport : public test_host::QueueTest {
 protected:
-    void SetUp() override {
-        queue = library().create_queue("cpu", &quiet);
-        ASSERT_NE(queue, nullptr);
-        recorded().clear();
-        thermal_test::cancel_at_call(0);
-    }
-    void TearDown() override {
-        library().destroy_queue(queue);
-        omp_set_num_threads(omp_get_num_procs());
-    }
+    ThermalExport() { queue_callbacks = &quiet; }
 
     Result run(const ThermalParameters& p, std::vector<float> heights, float* weathering_mask = nullptr,
                float* loss_mask = nullptr, float fill = 0.0f) {
         const std::size_t n = heights.size();
         Result r{0, std::move(heights), std::vector<float>(n, fill), std::vector<float>(n, fill)};
-        const HostCallbacks callbacks = thermal_test::recording_callbacks();
-        r.status = library().simulate(queue, r.heights.data(), r.loose.data(), r.weathered.data(), weathering_mask,
+        r.status = library().call(queue, r.heights.data(), r.loose.data(), r.weathered.data(), weathering_mask,
                                       loss_mask, &p, &callbacks);
         return r;
     }
-
-    QueueHandle queue = nullptr;
 };
 
 Result reference(const ThermalParameters& c, std::vector<float> heights, const float* weathering_mask = nullptr,
@@ -288,7 +277,6 @@ TEST_F(ThermalExport, DeepRequestsStopAtTheSmallestLevel) {
 TEST_F(ThermalExport, RefusesMissingPointersWithoutAnyCallback) {
     const ThermalParameters p = pyramid_parameters(4, 4);
     std::vector<float> h(16, 1.0f), l(16), w(16);
-    const HostCallbacks callbacks = thermal_test::recording_callbacks();
     struct Case {
         const char* name;
         QueueHandle q;
@@ -304,12 +292,12 @@ TEST_F(ThermalExport, RefusesMissingPointersWithoutAnyCallback) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(library().simulate(c.q, c.h, c.l, c.w, nullptr, nullptr, c.p, &callbacks), ORVO_STATUS_FAILURE);
+        EXPECT_EQ(library().call(c.q, c.h, c.l, c.w, nullptr, nullptr, c.p, &callbacks), ORVO_STATUS_FAILURE);
         EXPECT_TRUE(recorded().empty());
     }
     ThermalParameters empty = p;
     empty.height = 0;
-    EXPECT_EQ(library().simulate(queue, h.data(), l.data(), w.data(), nullptr, nullptr, &empty, &callbacks),
+    EXPECT_EQ(library().call(queue, h.data(), l.data(), w.data(), nullptr, nullptr, &empty, &callbacks),
               ORVO_STATUS_FAILURE);
     EXPECT_TRUE(recorded().empty());
 }
@@ -370,7 +358,7 @@ TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
         const ThermalParameters p = pyramid_parameters(16, 12);
         std::vector<float> h = terrain(16, 12), l(h.size()), w(h.size());
         const HostCallbacks callbacks = thermal_test::recording_callbacks();
-        EXPECT_EQ(library().simulate(&q, h.data(), l.data(), w.data(), nullptr, nullptr, &p, &callbacks),
+        EXPECT_EQ(library().call(&q, h.data(), l.data(), w.data(), nullptr, nullptr, &p, &callbacks),
                   ORVO_STATUS_FAILURE);
         EXPECT_EQ(recorded(), std::vector<std::string>{c.message});
         control::reset();
@@ -397,7 +385,7 @@ TEST(ThermalExportDevice, RefusesAnEstimateTheDeviceCannotHold) {
         p.amount = c.amount;
         std::vector<float> dummy(1);
         const HostCallbacks callbacks = thermal_test::recording_callbacks();
-        EXPECT_EQ(library().simulate(&q, dummy.data(), dummy.data(), dummy.data(), nullptr, nullptr, &p, &callbacks),
+        EXPECT_EQ(library().call(&q, dummy.data(), dummy.data(), dummy.data(), nullptr, nullptr, &p, &callbacks),
                   ORVO_STATUS_INSUFFICIENT_MEMORY);
         EXPECT_TRUE(recorded().empty());
     }
@@ -418,7 +406,7 @@ TEST(ThermalExportDevice, GraphicsProcessorGivesTheSameResultAsTheHostProcessor)
     std::vector<float> lmask = ramp(67, 45, 1.0f);
     std::vector<float> wmask = ramp(67, 45, 0.5f);
     std::vector<float> h = terrain(67, 45), l(h.size()), w(h.size());
-    EXPECT_EQ(library().simulate(&q, h.data(), l.data(), w.data(), wmask.data(), lmask.data(), &p, nullptr),
+    EXPECT_EQ(library().call(&q, h.data(), l.data(), w.data(), wmask.data(), lmask.data(), &p, nullptr),
               ORVO_STATUS_OK);
     const Result ref = reference(p, terrain(67, 45), wmask.data(), lmask.data());
     EXPECT_EQ(h, ref.heights);

@@ -1,6 +1,8 @@
 // Building and rebuilding the levels of the weathering pyramid.
 #include "thermal/thermal_level.hpp"
 
+#include "host_grids.hpp"
+
 #include <sycl/sycl.hpp>
 
 #include <gtest/gtest.h>
@@ -12,22 +14,8 @@ namespace {
 
 using grid = sycl::buffer<float, 2>;
 
-std::vector<float> read(grid& g) {
-    sycl::host_accessor a(g, sycl::read_only);
-    const sycl::range<2> r = g.get_range();
-    std::vector<float> v;
-    for (std::size_t y = 0; y < r[0]; ++y)
-        for (std::size_t x = 0; x < r[1]; ++x) v.push_back(a[sycl::id<2>(y, x)]);
-    return v;
-}
-
-grid filled(sycl::range<2> r, float value) {
-    grid g(r);
-    sycl::host_accessor a(g, sycl::write_only);
-    for (std::size_t y = 0; y < r[0]; ++y)
-        for (std::size_t x = 0; x < r[1]; ++x) a[sycl::id<2>(y, x)] = value;
-    return g;
-}
+using test_grids::filled;
+using test_grids::read;
 
 struct ThermalPyramid : ::testing::Test {
     sycl::queue q{sycl::property_list{sycl::property::queue::in_order{}}};

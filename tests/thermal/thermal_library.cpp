@@ -2,11 +2,8 @@
 
 namespace thermal_test {
 
-const Library& library() {
-    static const Library loaded{
-        test_host::library_export<decltype(&::CreateSyclQueue)>("CreateSyclQueue"),
-        test_host::library_export<decltype(&::DestroySyclQueue)>("DestroySyclQueue"),
-        test_host::library_export<decltype(&::ThermalSimulation)>("ThermalSimulation")};
+const test_host::OperationExports<decltype(&::ThermalSimulation)>& library() {
+    static const test_host::OperationExports<decltype(&::ThermalSimulation)> loaded("ThermalSimulation");
     return loaded;
 }
 

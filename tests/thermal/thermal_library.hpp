@@ -5,14 +5,8 @@
 
 namespace thermal_test {
 
-struct Library {
-    decltype(&::CreateSyclQueue) create_queue;
-    decltype(&::DestroySyclQueue) destroy_queue;
-    decltype(&::ThermalSimulation) simulate;
-};
-
 // Loaded once per process; throws when the library or a symbol is missing.
-const Library& library();
+const test_host::OperationExports<decltype(&::ThermalSimulation)>& library();
 
 using test_host::cancel_at_call;
 using test_host::recorded;

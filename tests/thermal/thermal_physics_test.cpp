@@ -49,7 +49,7 @@ struct Outcome {
 Outcome simulate(const ThermalParameters& p) {
     QueueHandle q = library().create_queue("cpu", nullptr);
     Outcome r{0, cone(), std::vector<float>(size * size), std::vector<float>(size * size)};
-    r.status = library().simulate(q, r.heights.data(), r.loose.data(), r.weathered.data(), nullptr, nullptr, &p,
+    r.status = library().call(q, r.heights.data(), r.loose.data(), r.weathered.data(), nullptr, nullptr, &p,
                                   nullptr);
     library().destroy_queue(q);
     return r;
