@@ -53,7 +53,7 @@ std::vector<std::string> events_starting(const std::string& prefix) {
     return found;
 }
 
-// The spec of the listed discrete graphics device, for CreateSyclQueue.
+// The DeviceSpec text of the listed discrete graphics device, for CreateSyclQueue.
 std::string graphics_spec() {
     const OrvoLibrary& lib = test_host::library();
     DeviceInfo* records = nullptr;
