@@ -215,6 +215,7 @@ struct Run {
     float level_depth = 0, level_shift = 0, tan_a = 0, tan_b = 0, tan_c = 0;
     float factor_a = 0, factor_b = 0, factor_c = 0;
     bool has_layer = false;
+    bool oneapi_form = deliverable::oneapi;  // the arithmetic of Orvo.oneAPI
     Phases* phases = nullptr;
 
     void count(std::uint64_t launches, std::uint64_t read_backs = 0) {
@@ -331,7 +332,8 @@ struct Run {
     }
 
     void erode_level(Level& level, int level_index) {
-        const LevelWork work = level_work(params, level_depth, level_index, level_shift);
+        const LevelWork work = oneapi_form ? level_work<true>(params, level_depth, level_index, level_shift)
+                                           : level_work<false>(params, level_depth, level_index, level_shift);
         const int n = work.iterations;
         factor_a = work.factors.a;
         factor_b = work.factors.b;
@@ -419,11 +421,14 @@ inline Parameters every_term_in_metres(int width, int height, float cell, float 
 }
 
 // The whole operation on host grids of width x height cells; a null layer is absent. Writes
-// heights, flow, deposition and erosion as the export does.
+// heights, flow, deposition and erosion as the export does, in the arithmetic of Orvo.oneAPI
+// when OneApi holds and of Orvo.AdaptiveCpp otherwise.
+template <bool OneApi = deliverable::oneapi>
 inline void parallel_erosion_simulation(float* heights, const float* layer, float* flow_map, float* deposition_map,
                                         float* erosion_map, const Parameters& record, Phases* phases = nullptr) {
     Run run;
     run.params = record;
+    run.oneapi_form = OneApi;
     run.phases = phases;
     run.directions = random_helpers::computed_directions(32);
     random_helpers::shuffle_seeded(run.directions, record.seed);
@@ -450,7 +455,7 @@ inline void parallel_erosion_simulation(float* heights, const float* layer, floa
     clear_level(base);
 
     Parameters& params = run.params;
-    params.feature_length = normalised_feature_length(params);
+    params.feature_length = normalised_feature_length<OneApi>(params);
     params.ignored7 = 0;
     run.tan_a = tangent_of_degrees(params.deposit_angle);
     run.tan_b = tangent_of_degrees(params.gentle_angle);
@@ -461,7 +466,7 @@ inline void parallel_erosion_simulation(float* heights, const float* layer, floa
     run.level_shift = level_shift_of(params.level_offset);
 
     const std::vector<LevelPlan> plan =
-        plan_levels(schedule, static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(columns));
+        plan_levels<OneApi>(schedule, static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(columns));
     std::unique_ptr<resampling::Pyramid<Level>> pyramid;
     {
         const PhaseTimer timer(phases, &Phases::pyramid);

@@ -37,13 +37,13 @@ using PathGrids = color_transport::PathGrids<PlainAdd>;
 
 // Traces seeds first .. first + count - 1 (Picking: the paths in use; otherwise the fixed-turn
 // variant), one contiguous span of seeds per thread as the runtime cuts a range kernel.
-template <bool Picking>
+template <bool Picking, bool OneApi = deliverable::oneapi>
 void trace_paths(const PathCall& call, const PathGrids& grids, const std::vector<sycl::float2>& seeds,
                  std::uint32_t first, std::uint32_t count) {
 #pragma omp parallel for schedule(static) if (paths_worth_a_team(count))
     for (std::uint32_t i = 0; i < count; ++i) {
         PathGrids local = grids;
-        trace_path<Picking>(call, local, first + i, seeds[first + i]);
+        trace_path<Picking, OneApi>(call, local, first + i, seeds[first + i]);
     }
 }
 
@@ -62,8 +62,9 @@ using FillPits = std::function<void(std::vector<float>& heights, int rows, int c
 
 // Runs colour transport as the driver does, changing the host's colours in place;
 // `fill_pits(heights, rows, cols, width)` fills the working grid. Returns the number of path
-// positions that received colour.
-inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
+// positions that received colour. OneApi: in the arithmetic of Orvo.oneAPI.
+template <bool OneApi = deliverable::oneapi>
+std::uint64_t transport(Run& run, const FillPits& fill_pits) {
     const Parameters& p = run.params;
     const std::size_t cells = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
     run.filled.resize(cells);
@@ -76,10 +77,10 @@ inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
     const bool has_seed_mask = !run.seed_mask.empty();
     sycl::buffer<float, 2> mask(has_seed_mask ? run.seed_mask.data() : no_mask.data(),
                                 has_seed_mask ? sycl::range<2>(p.height, p.width) : sycl::range<2>(1, 1));
-    std::vector<sycl::float2> seeds = flow_common::scatter_seeds(mask, p.width, p.height, p.seed);
+    std::vector<sycl::float2> seeds = flow_common::scatter_seeds<OneApi>(mask, p.width, p.height, p.seed);
     if (seeds.empty()) return 0;
     random_helpers::shuffle_seeded(seeds, p.seed);
-    const std::array<sycl::float2, 32> table = random_helpers::make_directions(p.seed + 14u);
+    const std::array<sycl::float2, 32> table = random_helpers::make_directions<OneApi>(p.seed + 14u);
 
     for (auto& s : run.sums) s.assign(cells, 0.0f);
     run.visits.assign(cells, 0.0f);
@@ -99,15 +100,15 @@ inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
     std::vector<flow_common::Batch> plan = flow_common::plan_batches(count);
     if (plan.size() > static_cast<std::size_t>(std::max(run.batches, 0))) plan.resize(std::max(run.batches, 0));
     for (const flow_common::Batch& batch : plan) {
-        const float s = flow_common::full_steps(p.width, p.trace_length);
+        const float s = flow_common::full_steps<OneApi>(p.width, p.trace_length);
         const float m = flow_common::short_steps(s);
         if (batch.short_count > 0)
-            trace_paths<true>(path_call(p, p.height, p.width, m, has_length_mask), grids, seeds, batch.first,
-                              batch.short_count);
-        trace_paths<true>(path_call(p, p.height, p.width, s, has_length_mask), grids, seeds,
-                          batch.first + batch.short_count, batch.full_count);
+            trace_paths<true, OneApi>(path_call<OneApi>(p, p.height, p.width, m, has_length_mask), grids, seeds,
+                                      batch.first, batch.short_count);
+        trace_paths<true, OneApi>(path_call<OneApi>(p, p.height, p.width, s, has_length_mask), grids, seeds,
+                                  batch.first + batch.short_count, batch.full_count);
         const BlendStep step{
-            flow_common::batch_weight(count, static_cast<std::int32_t>(batch.short_count), quota, s, cells),
+            flow_common::batch_weight<OneApi>(count, static_cast<std::int32_t>(batch.short_count), quota, s, cells),
             own_weight, p.blend, raise_step(p.raise)};
         std::uint64_t visited = 0;
 #pragma omp parallel for schedule(static) if (cells_worth_a_team(cells)) reduction(+ : visited)
@@ -117,7 +118,7 @@ inline std::uint64_t transport(Run& run, const FillPits& fill_pits) {
                 const float sums[3] = {run.sums[0][i], run.sums[1][i], run.sums[2][i]};
                 float* colours[3] = {&(*run.colours[0])[i], &(*run.colours[1])[i], &(*run.colours[2])[i]};
                 visited += static_cast<std::uint64_t>(run.visits[i]);
-                blend_cell(step, run.visits[i], sums, colours, run.filled[i]);
+                blend_cell<OneApi>(step, run.visits[i], sums, colours, run.filled[i]);
                 run.visits[i] = 0.0f;
                 run.sums[0][i] = 0.0f;
                 run.sums[1][i] = 0.0f;

@@ -80,19 +80,22 @@ inline std::unique_ptr<Level> coarser_level(Level& fine) {
 }
 
 // Rewrites every height of `fine` from `coarse` and fine's detail.
-inline void rebuild_finer(const Level& coarse, Level& fine) {
+template <bool OneApi = deliverable::oneapi>
+void rebuild_finer(const Level& coarse, Level& fine) {
 #pragma omp parallel for schedule(static) if (worth_a_team(index_t{fine.rows} * fine.cols))
     for (int y = 0; y < fine.rows; ++y)
         for (int x = 0; x < fine.cols; ++x) {
             const index_t c = static_cast<index_t>(y) * fine.cols + x;
-            fine.heights[c] = rebuilt_height(
+            fine.heights[c] = rebuilt_height<OneApi>(
                 resampling::upsample_magic_sum(coarse.heights.data(), coarse.rows, coarse.cols, y, x),
                 resampling::upsample_magic_sum(coarse.mask.data(), coarse.rows, coarse.cols, y, x), fine.detail[c]);
         }
 }
 
-// Fills the pits of `heights` (rows x cols) in place; `width` sets the depth.
-inline void fill_pits(std::vector<float>& heights, int rows, int cols, std::int32_t width) {
+// Fills the pits of `heights` (rows x cols) in place; `width` sets the depth. OneApi: in the
+// arithmetic of Orvo.oneAPI.
+template <bool OneApi = deliverable::oneapi>
+void fill_pits(std::vector<float>& heights, int rows, int cols, std::int32_t width) {
     Level base;
     base.rows = rows;
     base.cols = cols;
@@ -106,7 +109,7 @@ inline void fill_pits(std::vector<float>& heights, int rows, int cols, std::int3
             std::vector<float> scratch(level.cells());
             for (int pass = 0; pass < passes_per_level; ++pass) fill_pass(level, scratch);
         },
-        [](Level& coarse, Level& finer) { rebuild_finer(coarse, finer); });
+        [](Level& coarse, Level& finer) { rebuild_finer<OneApi>(coarse, finer); });
     heights = std::move(base.heights);
 }
 

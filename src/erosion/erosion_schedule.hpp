@@ -8,6 +8,7 @@
 #include "erosion/erosion_parameters.hpp"
 #include "resampling/pyramid.hpp"
 #include "runtime/checked_int.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -17,14 +18,21 @@
 
 namespace parallel_erosion {
 
-// (m - c) + c e^(rate m), rate = -1 / c, with the product and its addition in one fused step.
-inline float ramp(float m, float c, float rate) { return std::fma(std::exp(m * rate), c, m - c); }
+// (m - c) + c e^(rate m), rate = -1 / c, with the product added as the deliverable contracts
+// (one fused step in Orvo.AdaptiveCpp).
+template <bool OneApi = deliverable::oneapi>
+inline float ramp(float m, float c, float rate) {
+    return deliverable::mul_add<OneApi>(std::exp(m * rate), c, m - c);
+}
 
 // The feature length with its ratio to world_size r kept below 11/30: r above 0.2 becomes
 // 0.36666667 - 0.16666667 / (6r - 0.20000005), continuous with slope 1 at 0.2.
+template <bool OneApi = deliverable::oneapi>
 inline float normalised_feature_length(const Parameters& p) {
     float r = (1.0f / p.world_size) * p.feature_length;
-    if (0.2f < r) r = 0.36666667f - 0.16666667f / std::fma(r, 6.0f, std::bit_cast<float>(0xBE4CCCD0u));
+    if (0.2f < r) {
+        r = 0.36666667f - 0.16666667f / deliverable::mul_add<OneApi>(r, 6.0f, std::bit_cast<float>(0xBE4CCCD0u));
+    }
     return r * p.world_size;
 }
 
@@ -68,18 +76,24 @@ struct LevelSchedule {
     int base_index() const { return std::max(level_count, 1) - 1; }
 
     // g = 2^-t of level k: 1 while k + frac <= 3.5, then falling towards halving per level.
+    // Orvo.oneAPI forms -ln 2 t as ln 2 x 4/3 - ln 2 (m + 4/3 e^(-0.75 m)), every step rounded.
+    template <bool OneApi = deliverable::oneapi>
     float gain(int k) const {
         const float m = std::fmax(fraction + (static_cast<float>(k) - 3.5f), 0.0f);
-        const float t = ramp(m, 1.3333334f, -0.75f);
-        return std::exp(-0.6931472f * t);
+        if constexpr (OneApi) {
+            return std::exp(0.9241962f - 0.6931472f * (m + 1.3333334f * std::exp(-0.75f * m)));
+        } else {
+            return std::exp(-0.6931472f * ramp<OneApi>(m, 1.3333334f, -0.75f));
+        }
     }
 
     // n(k) as the number of iterations level k runs: the coarsest level the fraction of the base
     // count, the others the full count times g. NaN gives 0, huge counts saturate, and a negative
     // count (a negative base) runs none.
+    template <bool OneApi = deliverable::oneapi>
     int iterations(int k) const {
         const float f = k >= 1 ? 1.0f : fraction;
-        return std::max(checked_int(std::ceil((iterations_base * f) * gain(k))), 0);
+        return std::max(checked_int(std::ceil((iterations_base * f) * gain<OneApi>(k))), 0);
     }
 };
 
@@ -90,14 +104,15 @@ struct LevelFactors {
     float a, b, c;
 };
 
+template <bool OneApi = deliverable::oneapi>
 inline LevelFactors level_factors(const Parameters& p, int k, float fraction, float level_shift) {
     const float kf = static_cast<float>(k);
     const float m_a = std::fmax((kf - 2.0f) + fraction, 0.0f);
     const float m_b = std::fmax(fraction + ((kf - 1.0f) - level_shift), 0.0f);
     const float m_c = std::fmax((kf - 1.0f) + fraction, 0.0f);
-    return {p.cut_strength * std::exp(-0.5108256f * ramp(m_a, 0.8333333f, -1.2f)),
-            p.shaping_strength * std::exp(-0.9162907f * ramp(m_b, 0.1f, -10.0f)),
-            std::fmax(std::exp(0.6931472f * ramp(m_c, 0.1f, -10.0f)), 1.0f)};
+    return {p.cut_strength * std::exp(-0.5108256f * ramp<OneApi>(m_a, 0.8333333f, -1.2f)),
+            p.shaping_strength * std::exp(-0.9162907f * ramp<OneApi>(m_b, 0.1f, -10.0f)),
+            std::fmax(std::exp(0.6931472f * ramp<OneApi>(m_c, 0.1f, -10.0f)), 1.0f)};
 }
 
 // What the erosion of level k reads of the schedule: its iteration count and its factors.
@@ -106,9 +121,10 @@ struct LevelWork {
     LevelFactors factors;
 };
 
+template <bool OneApi = deliverable::oneapi>
 inline LevelWork level_work(const Parameters& p, float depth, int k, float level_shift) {
     const LevelSchedule schedule = LevelSchedule::at_depth(depth, p.iterations);
-    return {schedule.iterations(k), level_factors(p, k, schedule.fraction, level_shift)};
+    return {schedule.iterations<OneApi>(k), level_factors<OneApi>(p, k, schedule.fraction, level_shift)};
 }
 
 // Particle slots of a level: one per 256 cells, at least one (the low 32 bits of the count,
@@ -133,13 +149,14 @@ struct LevelPlan {
 // only while both halves keep at least one row and one column, so a grid too small for the depth
 // asked for ends at a coarsest level whose index stays above 0, and the indices, counts and work
 // of the levels that exist are those of the full pyramid.
+template <bool OneApi = deliverable::oneapi>
 inline std::vector<LevelPlan> plan_levels(const LevelSchedule& s, std::uint64_t rows, std::uint64_t columns) {
     const int base = s.base_index();
     const int depth = resampling::pyramid_depth(base + 1, static_cast<std::int64_t>(rows),
                                                 static_cast<std::int64_t>(columns), 1);
     std::vector<LevelPlan> plan;
     for (int position = 0; position < depth; ++position) {
-        plan.push_back({base - position, rows, columns, s.iterations(base - position)});
+        plan.push_back({base - position, rows, columns, s.iterations<OneApi>(base - position)});
         rows /= 2;
         columns /= 2;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/checked_int.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <orvo/filters.h>
 
@@ -33,7 +34,15 @@ inline constexpr float largest_scale = 512.0f;
 inline constexpr float cell_count_cap = 1e8f;
 
 // The cube root of the cap's ratio, by which the scale shrinks: every use goes through here.
-inline float cap_cube_root(float f) { return std::cbrt(f); }
+// Orvo.oneAPI raises f to the power 0.33333334 instead.
+template <bool OneApi = deliverable::oneapi>
+inline float cap_cube_root(float f) {
+    if constexpr (OneApi) {
+        return std::pow(f, 0.33333334f);
+    } else {
+        return std::cbrt(f);
+    }
+}
 
 // The host's scale limited to 512 (NaN gives 512).
 inline float limited_scale(float scale) { return scale < largest_scale ? scale : largest_scale; }

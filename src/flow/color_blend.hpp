@@ -2,6 +2,8 @@
 // paths brought, weighed against its own colour, and its working height rises with its visits.
 #pragma once
 
+#include "runtime/deliverable.hpp"
+
 #include <sycl/sycl.hpp>
 
 namespace color_transport {
@@ -20,20 +22,32 @@ struct BlendStep {
     float raise_step;  // height added per visit
 };
 
+// A colour `blend` of the way to target x inv: col + (target inv - col) blend as one fused
+// multiply-add in Orvo.AdaptiveCpp, blend inv target + (1 - blend) col in Orvo.oneAPI.
+template <bool OneApi = deliverable::oneapi>
+inline float blended_colour(float col, float target, float inv, float blend) {
+    if constexpr (OneApi) {
+        return blend * inv * target + (1.0f - blend) * col;
+    } else {
+        return sycl::fma(target * inv - col, blend, col);
+    }
+}
+
 // Updates one cell from its visit count and colour sums; the caller clears those afterwards.
 // Where 1 / (weight x visits + own_weight) is not finite the colours stay as they are.
+template <bool OneApi = deliverable::oneapi>
 inline void blend_cell(const BlendStep& step, float visits, const float sums[3], float* colours[3], float& height) {
     if (visits > 0.0f) {
-        const float inv = 1.0f / sycl::fma(step.weight, visits, step.own_weight);
+        const float inv = 1.0f / deliverable::mul_add<OneApi>(step.weight, visits, step.own_weight);
         if (sycl::isfinite(inv)) {
             for (int k = 0; k < 3; ++k) {
                 const float col = *colours[k];
-                const float target = sycl::fma(step.weight, sums[k], step.own_weight * col);
-                *colours[k] = sycl::fma(target * inv - col, step.blend, col);
+                const float target = deliverable::mul_add<OneApi>(step.weight, sums[k], step.own_weight * col);
+                *colours[k] = blended_colour<OneApi>(col, target, inv, step.blend);
             }
         }
     }
-    height = sycl::fma(visits, step.raise_step, height);
+    height = deliverable::mul_add<OneApi>(visits, step.raise_step, height);
 }
 
 }  // namespace color_transport

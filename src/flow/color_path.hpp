@@ -7,9 +7,11 @@
 #include "flow/color_transport_parameters.hpp"
 #include "random/xorshift.hpp"
 #include "runtime/checked_int.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <sycl/sycl.hpp>
 
+#include <cmath>
 #include <cstdint>
 
 namespace color_transport {
@@ -55,12 +57,27 @@ inline bool inside(const PathCall& call, sycl::float2 p) {
     return p.x() >= 0.0f && p.x() < call.last_x && p.y() >= 0.0f && p.y() < call.last_y;
 }
 
-// How far a path carries a picked-up colour: 0 at carry_length 0, 2 x rows at 1.
-float carry_scale(float carry_length, std::int64_t rows);
+// How far a path carries a picked-up colour: 0 at carry_length 0, 2 x rows at 1. The quadratic
+// term above 0.95 plus (e^(5c) - 1) H / (e^5 - 1): Orvo.AdaptiveCpp adds the second term as one
+// fused multiply-add with 1 / (e^5 - 1) folded into H; Orvo.oneAPI rounds every step, with e^5
+// computed.
+template <bool OneApi = deliverable::oneapi>
+float carry_scale(float carry_length, std::int64_t rows) {
+    const float h = static_cast<float>(rows);
+    const float over = carry_length - 0.95f;
+    const float quadratic = carry_length < 0.95f ? 0.0f : ((over * over) * 400.0f) * h;
+    const float rise = std::exp(5.0f * carry_length) - 1.0f;
+    if constexpr (OneApi) {
+        return quadratic + (rise * h) / (std::exp(5.0f) - 1.0f);
+    } else {
+        return std::fma(h * 0.006783655f, rise, quadratic);
+    }
+}
 
 // The shared values of one tracing call over a grid of `rows` x `cols` with step value `steps`;
 // `has_length_mask` when the length mask is more than one cell. Computed on the host.
-inline PathCall path_call(const Parameters& params, std::int64_t rows, std::int64_t cols, float steps,
+template <bool OneApi = deliverable::oneapi>
+PathCall path_call(const Parameters& params, std::int64_t rows, std::int64_t cols, float steps,
                           bool has_length_mask) {
     PathCall call{};
     call.rows = rows;
@@ -68,7 +85,7 @@ inline PathCall path_call(const Parameters& params, std::int64_t rows, std::int6
     call.last_x = static_cast<float>(cols) - 1.0f;
     call.last_y = static_cast<float>(rows) - 1.0f;
     call.steps = steps;
-    call.carry_scale = carry_scale(params.carry_length, rows);
+    call.carry_scale = carry_scale<OneApi>(params.carry_length, rows);
     call.seed = params.seed;
     call.straight = params.straight_paths != 0;
     call.has_length_mask = has_length_mask;
@@ -143,7 +160,7 @@ struct PathState {
 
 // The path of seed `index` from `p` before its first move; not live when it starts outside the
 // grid or on a level spot.
-template <bool Picking, class Grids>
+template <bool Picking, bool OneApi = deliverable::oneapi, class Grids>
 PathState start_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
     PathState s{};
     s.p = p;
@@ -156,7 +173,7 @@ PathState start_path(const PathCall& call, Grids& grids, std::uint32_t index, sy
     const std::int64_t r = static_cast<std::int32_t>(p.y());
     const std::int64_t c = static_cast<std::int32_t>(p.x());
     const float mask = call.has_length_mask ? grids.length(r, c) : 1.0f;
-    s.max_travel = Picking ? sycl::fma(mask, call.steps, -1.0f) : mask * call.steps;
+    s.max_travel = Picking ? deliverable::mul_add<OneApi>(mask, call.steps, -1.0f) : mask * call.steps;
     s.dir = sycl::float2(-g.x() / g_length, -g.y() / g_length);
     for (int k = 0; k < 3; ++k) s.carried[k] = grids.colour(k, r, c);
     if constexpr (Picking) {
@@ -169,7 +186,7 @@ PathState start_path(const PathCall& call, Grids& grids, std::uint32_t index, sy
 
 // Makes at most `max_moves` further moves of the live path of seed `index`, adding to the
 // grids; false (and the state no longer live) once the path has ended.
-template <bool Picking, class Grids>
+template <bool Picking, bool OneApi = deliverable::oneapi, class Grids>
 bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_t index, std::uint64_t max_moves) {
     const std::int32_t climbs_allowed = climb_limit(Picking ? 0.2f : 0.3f, call.steps);
     const float max_travel = s.max_travel;
@@ -189,7 +206,7 @@ bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_
             if (static_cast<double>(moves) >= static_cast<double>(next_pickup)) {
                 for (int k = 0; k < 3; ++k) carried[k] = grids.colour(k, r, c);
                 state = random_helpers::xorshift32(state);
-                next_pickup = sycl::fma(random_helpers::unit_float(state), call.carry_scale, next_pickup);
+                next_pickup = deliverable::mul_add<OneApi>(random_helpers::unit_float(state), call.carry_scale, next_pickup);
             }
         }
         p += dir;
@@ -246,10 +263,10 @@ bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_
 // Picking == true: the traced paths, which renew their colour at random distances.
 // Picking == false: paths that keep their seed cell's colour and turn through the table in a
 // fixed order.
-template <bool Picking, class Grids>
+template <bool Picking, bool OneApi = deliverable::oneapi, class Grids>
 void trace_path(const PathCall& call, Grids& grids, std::uint32_t index, sycl::float2 p) {
-    PathState s = start_path<Picking>(call, grids, index, p);
-    if (s.live != 0u) advance_path<Picking>(call, grids, s, index, ~std::uint64_t{0});
+    PathState s = start_path<Picking, OneApi>(call, grids, index, p);
+    if (s.live != 0u) advance_path<Picking, OneApi>(call, grids, s, index, ~std::uint64_t{0});
 }
 
 }  // namespace color_transport

@@ -85,13 +85,6 @@ bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
 
 }  // namespace
 
-float carry_scale(float carry_length, std::int64_t rows) {
-    const float h = static_cast<float>(rows);
-    const float over = carry_length - 0.95f;
-    const float quadratic = carry_length < 0.95f ? 0.0f : ((over * over) * 400.0f) * h;
-    return std::fma(h * 0.006783655f, std::exp(5.0f * carry_length) - 1.0f, quadratic);
-}
-
 bool ColorTransport::color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first,
                                           std::uint32_t count, float steps, sycl::buffer<float, 2>& heights_,
                                           sycl::buffer<float, 2>& color0_, sycl::buffer<float, 2>& color1_,

@@ -2,6 +2,8 @@
 // through a saturating curve, and the working heights raised by the visits.
 #pragma once
 
+#include "runtime/deliverable.hpp"
+
 #include <sycl/sycl.hpp>
 
 namespace flow {
@@ -16,11 +18,12 @@ struct BatchStep {
 inline float raise_per_visit(float raise) { return raise * 1e-5f; }
 
 // v = w x visits; flow += v / 32 / (v + 8) (below 1/32 for v >= 0); filled += visits x r as
-// one multiply-add. The caller clears the visits.
+// the deliverable contracts it. The caller clears the visits.
+template <bool OneApi = deliverable::oneapi>
 inline void accumulate_cell(const BatchStep& step, float visits, float& flow_map, float& filled) {
     const float v = step.weight * visits;
     flow_map = v * 0.03125f / (v + 8.0f) + flow_map;
-    filled = sycl::fma(visits, step.raise, filled);
+    filled = deliverable::mul_add<OneApi>(visits, step.raise, filled);
 }
 
 }  // namespace flow

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "resampling/magic_arithmetic.hpp"
+#include "runtime/deliverable.hpp"
 #include "runtime/stencil_launcher.hpp"
 
 #include <sycl/sycl.hpp>
@@ -92,10 +93,12 @@ ORVO_STENCIL_INLINE inline float mask_after(float h, float m, float mask_before)
 // detail, where none of the (up to four) coarse cells that feed it is marked; the doubled
 // coarse height alone elsewhere. `mask_sum` and `height_sum` are the doubling sums
 // (resampling::upsample_magic_sum) of the coarse mask and heights. The comparison is
-// ordered: a NaN mask sum drops the detail. Adding -0.0 leaves every value unchanged.
+// ordered: a NaN mask sum drops the detail. Adding -0.0 leaves every value unchanged. The
+// scaling and the addition are one fused multiply-add in Orvo.AdaptiveCpp.
+template <bool OneApi = deliverable::oneapi>
 inline float rebuilt_height(float height_sum, float mask_sum, float detail) {
     const bool keep = mask_sum * 0.0625f < 0.001f;
-    return sycl::fma(0.0625f, height_sum, keep ? detail : -0.0f);
+    return deliverable::mul_add<OneApi>(0.0625f, height_sum, keep ? detail : -0.0f);
 }
 
 }  // namespace pit_filling

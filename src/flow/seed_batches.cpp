@@ -11,6 +11,20 @@ namespace flow_common {
 using random_helpers::unit_bits;
 using random_helpers::xorshift32;
 
+namespace {
+// Whether a cell seeds with draw u against mask value m: u < m, where a NaN mask value seeds in
+// Orvo.AdaptiveCpp and does not in Orvo.oneAPI.
+template <bool OneApi>
+bool seeds_cell(float u, float m) {
+    if constexpr (OneApi) {
+        return u < m;
+    } else {
+        return !(u >= m);
+    }
+}
+}  // namespace
+
+template <bool OneApi>
 std::vector<sycl::float2> scatter_seeds(sycl::buffer<float, 2>& seed_mask, std::int32_t width, std::int32_t height,
                                         std::uint32_t seed) {
     std::vector<sycl::float2> points;
@@ -23,18 +37,24 @@ std::vector<sycl::float2> scatter_seeds(sycl::buffer<float, 2>& seed_mask, std::
         for (std::int32_t x = 0; x < width; ++x) {
             if (masked) {
                 state = xorshift32(state);
-                // Written so that a NaN mask value seeds.
-                if (random_helpers::unit_float(state) >= mask[y][x]) continue;
+                if (!seeds_cell<OneApi>(random_helpers::unit_float(state), mask[y][x])) continue;
             }
             state = xorshift32(state);
-            const float py = std::fma(static_cast<float>(unit_bits(state)), jitter_scale, static_cast<float>(y) + 0.1f);
+            const float py = deliverable::mul_add<OneApi>(static_cast<float>(unit_bits(state)), jitter_scale,
+                                                          static_cast<float>(y) + 0.1f);
             state = xorshift32(state);
-            const float px = std::fma(static_cast<float>(unit_bits(state)), jitter_scale, static_cast<float>(x) + 0.1f);
+            const float px = deliverable::mul_add<OneApi>(static_cast<float>(unit_bits(state)), jitter_scale,
+                                                          static_cast<float>(x) + 0.1f);
             points.emplace_back(px, py);
         }
     }
     return points;
 }
+
+template std::vector<sycl::float2> scatter_seeds<false>(sycl::buffer<float, 2>&, std::int32_t, std::int32_t,
+                                                        std::uint32_t);
+template std::vector<sycl::float2> scatter_seeds<true>(sycl::buffer<float, 2>&, std::int32_t, std::int32_t,
+                                                       std::uint32_t);
 
 std::int32_t full_quota(std::int32_t seeds) { return std::min(seeds, full_trace_cap) / batch_count; }
 
@@ -51,10 +71,6 @@ std::vector<Batch> plan_batches(std::int32_t seeds) {
     return batches;
 }
 
-float full_steps(std::int32_t width, float trace_length) {
-    return std::fma(static_cast<float>(width), trace_length, 2.0f);
-}
-
 bool trace_length_bounded(std::int32_t width, float trace_length) {
     if (!std::isfinite(trace_length)) return false;
     const float steps = full_steps(width, trace_length);
@@ -63,17 +79,28 @@ bool trace_length_bounded(std::int32_t width, float trace_length) {
 
 float short_steps(float s) { return std::fmin(s, 16.0f); }
 
+template <bool OneApi>
 float batch_weight(std::int32_t seeds, std::int32_t short_count, std::int32_t quota, float s, std::uint64_t cells) {
     const float m = short_steps(s);
     const float n = static_cast<float>(seeds);
-    const float total = std::fma(static_cast<float>(short_count), m, static_cast<float>(quota) * s);
+    const float total = deliverable::mul_add<OneApi>(static_cast<float>(short_count), m, static_cast<float>(quota) * s);
     if (!(total > 0.0f)) return 0.0f;
     const float inv = 1.0f / total;
     const float a = inv * ((m + s) * static_cast<float>(short_count + quota));
-    const float c = -0.25f - (0.7f * n) / static_cast<float>(cells);
-    const float w = std::fma(std::fma(-inv, n, a), c, a);
+    float w;
+    if constexpr (OneApi) {
+        const float b = inv * n;
+        const float t = 0.25f + (0.7f * n) / static_cast<float>(cells);
+        w = a + (b - a) * t;
+    } else {
+        const float c = -0.25f - (0.7f * n) / static_cast<float>(cells);
+        w = std::fma(std::fma(-inv, n, a), c, a);
+    }
     return std::isfinite(w) ? w : 0.0f;
 }
+
+template float batch_weight<false>(std::int32_t, std::int32_t, std::int32_t, float, std::uint64_t);
+template float batch_weight<true>(std::int32_t, std::int32_t, std::int32_t, float, std::uint64_t);
 
 namespace {
 template <class Container>

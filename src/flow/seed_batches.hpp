@@ -4,6 +4,7 @@
 // and the batch loop with its progress steps.
 #pragma once
 
+#include "runtime/deliverable.hpp"
 #include "runtime/simulation_base.hpp"
 
 #include <sycl/sycl.hpp>
@@ -22,9 +23,11 @@ inline constexpr std::int32_t full_trace_cap = 262144;
 inline constexpr float jitter_scale = 1.8626452e-10f;
 
 // One candidate point per cell in row-major order, (x, y) in cell units, each jittered by up
-// to 0.8 from 0.1 into its cell (y drawn first). With a mask of more than one cell, a cell
-// seeds only when a draw falls below its mask value; a NaN mask value seeds. A seed of 0
-// starts the generator from its replacement state.
+// to 0.8 from 0.1 into its cell (y drawn first; the jitter added as the deliverable contracts).
+// With a mask of more than one cell, a cell seeds only when a draw falls below its mask value;
+// a NaN mask value seeds in Orvo.AdaptiveCpp and does not in Orvo.oneAPI. A seed of 0 starts
+// the generator from its replacement state.
+template <bool OneApi = deliverable::oneapi>
 std::vector<sycl::float2> scatter_seeds(sycl::buffer<float, 2>& seed_mask, std::int32_t width, std::int32_t height,
                                         std::uint32_t seed);
 
@@ -42,8 +45,11 @@ std::int32_t full_quota(std::int32_t seeds);
 // each batch traced full length and the rest short.
 std::vector<Batch> plan_batches(std::int32_t seeds);
 
-// The full step value (float)width x trace_length + 2, with the multiply-add fused.
-float full_steps(std::int32_t width, float trace_length);
+// The full step value (float)width x trace_length + 2, as the deliverable contracts it.
+template <bool OneApi = deliverable::oneapi>
+float full_steps(std::int32_t width, float trace_length) {
+    return deliverable::mul_add<OneApi>(static_cast<float>(width), trace_length, 2.0f);
+}
 
 // Whether a trace length gives paths a bounded length: finite, and its full step value on a
 // grid of `width` columns (above zero) below 2^31 when positive. A path of a length that is not
@@ -53,8 +59,10 @@ bool trace_length_bounded(std::int32_t width, float trace_length);
 // The short step value min(s, 16); 16 when s is NaN.
 float short_steps(float s);
 
-// The weight of one batch's accumulation. 0 when the batch's nominal trace length is not
-// positive or the weight is not finite (s = 0, for instance), so that a batch then adds nothing.
+// The weight of one batch's accumulation, a + (b - a) t: Orvo.AdaptiveCpp fuses its multiply-adds,
+// Orvo.oneAPI rounds every step. 0 when the batch's nominal trace length is not positive or the
+// weight is not finite (s = 0, for instance), so that a batch then adds nothing.
+template <bool OneApi = deliverable::oneapi>
 float batch_weight(std::int32_t seeds, std::int32_t short_count, std::int32_t quota, float s, std::uint64_t cells);
 
 // The shuffled seeds and the shuffled direction table of one run, uploaded.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "random/shuffle.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -76,10 +77,17 @@ inline std::vector<sycl::float2> computed_directions(std::uint32_t count) {
     return list;
 }
 
-// The constant table shuffled with shuffle_seeded(table, seed).
-inline std::array<sycl::float2, direction_count> make_directions(std::uint32_t seed) {
+// The table shuffled with shuffle_seeded(table, seed): the constant table in Orvo.AdaptiveCpp,
+// the one computed at run time in Orvo.oneAPI.
+template <bool OneApi = deliverable::oneapi>
+std::array<sycl::float2, direction_count> make_directions(std::uint32_t seed) {
     std::array<sycl::float2, direction_count> table;
-    for (int j = 0; j < direction_count; ++j) table[j] = unit_direction(j);
+    if constexpr (OneApi) {
+        const std::vector<sycl::float2> computed = computed_directions(direction_count);
+        for (int j = 0; j < direction_count; ++j) table[j] = computed[j];
+    } else {
+        for (int j = 0; j < direction_count; ++j) table[j] = unit_direction(j);
+    }
     shuffle_seeded(table, seed);
     return table;
 }

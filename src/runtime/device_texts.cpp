@@ -1,5 +1,7 @@
 #include "runtime/device_texts.hpp"
 
+#include "runtime/deliverable.hpp"
+
 #include <string_view>
 
 std::string backend_text(sycl::backend backend) {
@@ -27,6 +29,7 @@ bool is_discrete_gpu(const sycl::device& device) {
     if (device.is_cpu()) return false;
     if (!device.is_gpu()) return false;
     if (device.get_info<sycl::info::device::host_unified_memory>()) return false;
+    if constexpr (deliverable::oneapi) return true;  // no name rule there
     const std::string name = device.get_info<sycl::info::device::name>();
     return name.find("Graphics") == std::string::npos;
 }

@@ -17,5 +17,6 @@ std::string backend_name(const sycl::device& device);
 // "hipSYCL OpenMP host device" replaced by the processor brand text.
 std::string device_name(const sycl::queue& queue);
 
-// A graphics processor without host-unified memory whose runtime name does not contain "Graphics".
+// A graphics processor without host-unified memory whose runtime name does not contain "Graphics";
+// in Orvo.oneAPI every graphics processor without host-unified memory, whatever its name.
 bool is_discrete_gpu(const sycl::device& device);

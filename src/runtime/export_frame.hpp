@@ -2,6 +2,7 @@
 // host-memory announcements, the callbacks copy, the four catch clauses and the status.
 #pragma once
 
+#include "runtime/deliverable.hpp"
 #include "runtime/float_environment.hpp"
 #include "runtime/host_callbacks.hpp"
 #include "runtime/memory_probe.hpp"
@@ -101,6 +102,17 @@ ExportStatus report_caught_exception(sycl::queue& queue, const HostCallbacks& fi
 // The memory probe; a failing device query throws like the body would.
 bool probe(sycl::queue& queue, std::int64_t estimate, bool on_copy);
 void announce_release(const HostCallbacks& file_copy, std::int64_t budget) noexcept;
+
+// The frame's end of the work: wait for the queue, then raise its pending asynchronous errors
+// through its handler; one wait-and-throw call of the queue in Orvo.oneAPI.
+inline void wait_and_raise(sycl::queue& queue) {
+    if constexpr (deliverable::oneapi) {
+        queue.wait_and_throw();
+    } else {
+        queue.wait();
+        queue.throw_asynchronous();
+    }
+}
 }  // namespace frame_detail
 
 // Runs `body` — which builds, runs and destroys the operation's object — inside the frame.
@@ -146,8 +158,7 @@ ExportStatus run_guarded(QueueHandle handle, const Estimate& estimate, const Hos
         } else {
             cancelled = static_cast<bool>(body());
         }
-        queue.wait();
-        queue.throw_asynchronous();
+        frame_detail::wait_and_raise(queue);
         if (options.after_raise) options.after_raise();
         release_pinned_memory_pools(queue);
         status = async_error_seen ? ORVO_STATUS_FAILURE : (cancelled ? ORVO_STATUS_CANCELLED : ORVO_STATUS_OK);

@@ -112,6 +112,23 @@ TEST(ErosionReference, LayerOnAPyramidDownToOneCell) {
     expect_same_bits(library.erosion, plain.erosion, "erosion");
 }
 
+// The export rounds as its deliverable does: the plain loops in the other deliverable's
+// arithmetic (its schedule and factors rounded differently) end in other bits.
+TEST(ErosionReference, TheOtherDeliverablesArithmeticGivesOtherBits) {
+    const int side = 64;
+    const ParallelErosionParameters p = in_metres(side, side, 3.0f);
+    const std::vector<float> input = bundled_terrain(side, side);
+    const Outputs library = through_library(p, input, nullptr);
+    Outputs same(input), other(input);
+    parallel_erosion::reference::parallel_erosion_simulation<deliverable::oneapi>(
+        same.heights.data(), nullptr, same.flow.data(), same.deposition.data(), same.erosion.data(), p);
+    parallel_erosion::reference::parallel_erosion_simulation<!deliverable::oneapi>(
+        other.heights.data(), nullptr, other.flow.data(), other.deposition.data(), other.erosion.data(), p);
+    expect_same_bits(library.heights, same.heights, "heights");
+    expect_same_bits(library.erosion, same.erosion, "erosion");
+    EXPECT_NE(library.heights, other.heights);
+}
+
 // The whole bundled terrain in metres, six levels: flow within 0 ... 1, deposition never
 // negative, everything finite, and the same bits on one thread as on eight.
 TEST(ErosionReference, BundledTerrainInMetres) {

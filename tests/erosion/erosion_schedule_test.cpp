@@ -59,12 +59,18 @@ TEST(ErosionSchedule, WorkedSchedules) {
         const LevelSchedule s = LevelSchedule::from(p);
         EXPECT_NEAR(s.depth, c.depth, 5e-5f);
         EXPECT_EQ(s.level_count, c.levels);
-        std::vector<int> counts;
-        for (int k = 0; k < s.level_count; ++k) counts.push_back(s.iterations(k));
-        EXPECT_EQ(counts, c.counts);
+        // Both deliverables' arithmetic gives the worked counts, each gain within 1 ulp.
+        std::vector<int> counts, counts_oneapi;
         for (int k = 0; k < s.level_count; ++k) {
-            const double exact = exact_gain(s.fraction, k);
-            EXPECT_LE(ulps(s.gain(k), static_cast<float>(exact)), 1) << "k " << k << " g " << s.gain(k);
+            counts.push_back(s.iterations<false>(k));
+            counts_oneapi.push_back(s.iterations<true>(k));
+        }
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(counts_oneapi, c.counts);
+        for (int k = 0; k < s.level_count; ++k) {
+            const float exact = static_cast<float>(exact_gain(s.fraction, k));
+            EXPECT_LE(ulps(s.gain<false>(k), exact), 1) << "k " << k << " g " << s.gain<false>(k);
+            EXPECT_LE(ulps(s.gain<true>(k), exact), 1) << "k " << k << " g " << s.gain<true>(k);
         }
     }
     // The gains the worked schedule prints, and the fraction of the other two.
@@ -91,6 +97,35 @@ TEST(ErosionSchedule, FeatureLengthNormalisation) {
     }
     p.feature_length = 1e30f;
     EXPECT_LE(normalised_feature_length(p) / 1024.0f, 0.36666667f);
+}
+
+// Orvo.AdaptiveCpp fuses the ramps' multiply-adds and the normalisation's denominator;
+// Orvo.oneAPI rounds every step and forms -ln 2 t of the gain as ln 2 x 4/3 - ln 2 (m + 4/3 e).
+// Cases where the two differ in the last bit, so that neither form can stand in for the other.
+TEST(ErosionSchedule, DeliverableForms) {
+    const float minus_point_2 = std::bit_cast<float>(0xBE4CCCD0u);
+    Parameters p = worked(0.7f * 1024.0f);  // r = 0.7
+    const float r = (1.0f / 1024.0f) * p.feature_length;
+    EXPECT_EQ(normalised_feature_length<false>(p), (0.36666667f - 0.16666667f / std::fma(r, 6.0f, minus_point_2)) * 1024.0f);
+    EXPECT_EQ(normalised_feature_length<true>(p), (0.36666667f - 0.16666667f / (r * 6.0f + minus_point_2)) * 1024.0f);
+    EXPECT_NE(normalised_feature_length<false>(p), normalised_feature_length<true>(p));
+
+    // The gain of a level with m = 0: exactly 1 in the fused form, 1 - 2^-24 in the other.
+    const LevelSchedule s = LevelSchedule::at_depth(5.0f, 10.0f);
+    EXPECT_EQ(s.gain<false>(0), 1.0f);
+    EXPECT_EQ(s.gain<true>(0), std::exp(0.9241962f - 0.6931472f * 1.3333334f));
+    EXPECT_EQ(s.gain<true>(0), 0.99999994f);
+    const float m = 1.5f;  // k = 4 with frac 1
+    EXPECT_EQ(s.gain<true>(4), std::exp(0.9241962f - 0.6931472f * (m + 1.3333334f * std::exp(-0.75f * m))));
+    EXPECT_EQ(s.gain<false>(4), std::exp(-0.6931472f * std::fma(std::exp(m * -0.75f), 1.3333334f, m - 1.3333334f)));
+
+    // The ramp of the cut factor at m = 0.3.
+    EXPECT_EQ(ramp<false>(0.3f, 0.8333333f, -1.2f), std::fma(std::exp(0.3f * -1.2f), 0.8333333f, 0.3f - 0.8333333f));
+    EXPECT_EQ(ramp<true>(0.3f, 0.8333333f, -1.2f), std::exp(0.3f * -1.2f) * 0.8333333f + (0.3f - 0.8333333f));
+    EXPECT_NE(ramp<false>(0.3f, 0.8333333f, -1.2f), ramp<true>(0.3f, 0.8333333f, -1.2f));
+    Parameters q{};
+    q.cut_strength = 0.8f;
+    EXPECT_NE(level_factors<false>(q, 2, 0.3f, 100.0f).a, level_factors<true>(q, 2, 0.3f, 100.0f).a);
 }
 
 TEST(ErosionSchedule, LevelShiftAndTangents) {

@@ -5,6 +5,7 @@
 #include "float_bits.hpp"
 
 #include "filters/cellular_reference.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -118,10 +119,22 @@ TEST_F(CellularExport, UnjitteredCellsSolvedByHand) {
     }
 }
 
+// The cube root of the cap's ratio f: cbrt in Orvo.AdaptiveCpp, f^0.33333334 in Orvo.oneAPI.
+float cube_root(float f) { return deliverable::oneapi ? std::pow(f, 0.33333334f) : std::cbrt(f); }
+
+// The scale 512 reduced for equal extents e: dx = dy = e 512 + 5 (fused), dz = 512 e + 5.
+float capped_scale(float e) {
+    const float d = std::fma(e, 512.0f, 5.0f), dz = 512.0f * 1.0f * e / 1.0f + 5.0f;
+    return 512.0f * cube_root(1e8f / (dz * (d * d)));
+}
+
 // Scale: at most 512 (NaN means 512), reduced by the cube root of 1e8 over the estimated cell
 // count; written back before the probe, so also when a small device then refuses with 2.
 TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
-    const float capped = 512.0f * std::cbrt(1e8f / (517.0f * (517.0f * 517.0f)));
+    const float capped = capped_scale(1.0f);
+    // At extents 0.99 the two deliverables' cube roots differ in the last bit.
+    const float f = 1e8f / ((512.0f * 0.99f + 5.0f) * (std::fma(0.99f, 512.0f, 5.0f) * std::fma(0.99f, 512.0f, 5.0f)));
+    EXPECT_NE(std::cbrt(f), std::pow(f, 0.33333334f));
     struct Case {
         const char* what;
         float scale, extent;
@@ -130,6 +143,7 @@ TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
     };
     const Case cases[] = {{"1000 over 0.5", 1000.0f, 0.5f, 512.0f, false},
                           {"1e8 cap", 512.0f, 1.0f, capped, false},
+                          {"1e8 cap at 0.99", 512.0f, 0.99f, capped_scale(0.99f), false},
                           {"1000 over 0.01", 1000.0f, 0.01f, 512.0f, true},
                           {"NaN", std::numeric_limits<float>::quiet_NaN(), 0.01f, 512.0f, true}};
     EXPECT_NEAR(capped, 459.7f, 0.1f);
@@ -150,6 +164,41 @@ TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
         if (!c.fits_small_device) {
             EXPECT_TRUE(recorded().empty());
         }
+    }
+}
+
+// A graphics processor whose name says "Graphics" and that shares no memory with the host: an
+// integrated one in Orvo.AdaptiveCpp, which announces the estimate above 64 MiB; a discrete one in
+// Orvo.oneAPI, which announces 64 MiB. A name without the word is discrete in both.
+TEST_F(CellularExport, BudgetOnAGraphicsNamedDeviceFollowsTheDeliverable) {
+    Cellular3DParameters p = parameters(8, 8);
+    p.scale = 512.0f;
+    p.extent_x = p.extent_y = p.extent_z = 0.3f;  // some 4 million cells: about 96 MB
+    const std::vector<float> heights = dome(8, 8);
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    ASSERT_EQ(render(&cpu, p, heights, nullptr, &callbacks).status, ORVO_STATUS_OK);
+    ASSERT_FALSE(recorded().empty());
+    const std::string on_the_host = recorded().front();
+    ASSERT_GT(std::stoll(on_the_host.substr(9)), 64ll << 20) << on_the_host;
+    const std::string floor = "reserved " + std::to_string(64 << 20);
+    struct Case {
+        const char* name;
+        std::string reserved;
+    };
+    const Case cases[] = {{"Intel(R) Arc(TM) Graphics", deliverable::oneapi ? floor : on_the_host},
+                          {"Intel(R) Arc(TM) A770", floor}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control::device_config gpu = control::cuda_gpu_config();
+        gpu.name = c.name;
+        gpu.host_unified_memory = false;
+        gpu.global_mem_size = 4ull << 30;
+        sycl::queue q = filters_test::simulated_gpu_queue(gpu);
+        recorded().clear();
+        ASSERT_EQ(render(&q, p, heights, nullptr, &callbacks).status, ORVO_STATUS_OK);
+        ASSERT_FALSE(recorded().empty());
+        EXPECT_EQ(recorded().front(), c.reserved);
+        control::reset();
     }
 }
 

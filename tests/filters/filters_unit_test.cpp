@@ -1,10 +1,12 @@
 // Internal pieces of the filters that the exports cannot show alone: the median's work-group
 // side rule, and a cellular candidate's top against neighbours at its own point or beside it.
 #include "filters/cellular_cell.hpp"
+#include "filters/cellular_plan.hpp"
 #include "filters/median_filter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +72,18 @@ TEST(CellularCandidate, VerticalPlanesBoundTheLineSideways) {
             EXPECT_EQ(t, 1.0f);
         }
     }
+}
+
+// The cube root by which a capped scale shrinks: cbrt in Orvo.AdaptiveCpp, f^0.33333334 in
+// Orvo.oneAPI; the two differ in the last bit for some ratios.
+TEST(CellularPlan, CubeRootOfEachDeliverable) {
+    int differing = 0;
+    for (const float f : {0.745582163f, 0.951324105f, 0.5f, 0.125f}) {
+        EXPECT_EQ(cellular::cap_cube_root<false>(f), std::cbrt(f)) << f;
+        EXPECT_EQ(cellular::cap_cube_root<true>(f), std::pow(f, 0.33333334f)) << f;
+        differing += cellular::cap_cube_root<false>(f) != cellular::cap_cube_root<true>(f) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 2);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(ColorKernels, ProcessMatchesThePlainRun) {
         run.seed_mask = seed_mask;
         run.length_mask = plain.length_mask;
         run.batches = batches;
-        EXPECT_GT(color_transport::reference::transport(run, pit_filling::reference::fill_pits), 300u * batches);
+        EXPECT_GT(color_transport::reference::transport(run, pit_filling::reference::fill_pits<>), 300u * batches);
 
         for (std::size_t i = 0; i < filled.size(); ++i)
             ASSERT_EQ(float_bits(filled[i]), float_bits(run.filled[i])) << i;
@@ -234,6 +234,17 @@ TEST(ColorKernels, ProcessMatchesThePlainRun) {
                 moved += host.colours[k][i] != original.colours[k][i] ? 1 : 0;
             }
         EXPECT_GT(moved, 100u);
+
+        // The other deliverable's arithmetic (seed jitter, step value, batch weights, pick-ups,
+        // blend and raise) gives other working heights.
+        Host other_host = original;
+        color_transport::reference::Run other = run;
+        other.heights = &other_host.heights;
+        for (int k = 0; k < 3; ++k) other.colours[k] = &other_host.colours[k];
+        color_transport::reference::transport<!deliverable::oneapi>(other, pit_filling::reference::fill_pits<!deliverable::oneapi>);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < filled.size(); ++i) differing += float_bits(filled[i]) != float_bits(other.filled[i]);
+        EXPECT_GT(differing, 0u);
     }
 }
 

@@ -155,8 +155,14 @@ TEST(ColorPath, CarryScaleAndLongCarry) {
     const float over = 1.0f - 0.95f;
     const float quadratic = ((over * over) * 400.0f) * 512.0f;
     EXPECT_TRUE(same_bits(std::fma(512.0f * 0.006783655f, std::exp(5.0f) - 1.0f, quadratic),
-                          color_transport::carry_scale(1.0f, 512)));
+                          color_transport::carry_scale<false>(1.0f, 512)));
     EXPECT_NEAR(color_transport::carry_scale(1.0f, 512), 1024.0f, 0.5f);
+    // Orvo.oneAPI: every step rounded, (e^(5c) - 1) H divided by e^5 - 1 computed; at c = 0.3
+    // the two forms differ in the last bit.
+    const float rise = std::exp(5.0f * 0.3f) - 1.0f;
+    EXPECT_TRUE(same_bits(0.0f + (rise * 512.0f) / (std::exp(5.0f) - 1.0f), color_transport::carry_scale<true>(0.3f, 512)));
+    EXPECT_TRUE(same_bits(std::fma(512.0f * 0.006783655f, rise, 0.0f), color_transport::carry_scale<false>(0.3f, 512)));
+    EXPECT_NE(color_transport::carry_scale<true>(0.3f, 512), color_transport::carry_scale<false>(0.3f, 512));
     // With a long carry the seed cell's colour travels the whole short path.
     HostGrids g(5, 40, 1.0f);
     color_transport::trace_path<true>(call_for(g, 16.0f, 1.0e9f), g, 0, {2.5f, 2.5f});
@@ -221,19 +227,31 @@ TEST(ColorBlend, OwnWeightAndUnboundedReciprocal) {
     EXPECT_EQ(color_transport::own_colour_weight(0.0f), 146.0f);
     EXPECT_EQ(color_transport::own_colour_weight(1.9f), -6.0f);
 
-    // Bit-for-bit against the order of operations.
+    // Bit-for-bit against the order of operations: Orvo.AdaptiveCpp fuses d, t, the colour and
+    // the height update; Orvo.oneAPI rounds every step and forms the colour as
+    // blend inv t + (1 - blend) col.
     const color_transport::BlendStep step{0.3f, 2.0f, 0.7f, 1.0e-5f};
-    float c[3] = {0.2f, 0.5f, 0.9f}, h = 1.0f;
-    float* colours[3] = {&c[0], &c[1], &c[2]};
     const float sums[3] = {1.1f, 0.4f, 2.3f};
-    color_transport::blend_cell(step, 3.0f, sums, colours, h);
-    const float inv = 1.0f / std::fma(0.3f, 3.0f, 2.0f);
     const float before[3] = {0.2f, 0.5f, 0.9f};
+    float fused[3] = {0.2f, 0.5f, 0.9f}, h = 1.0f;
+    float* colours[3] = {&fused[0], &fused[1], &fused[2]};
+    color_transport::blend_cell<false>(step, 3.0f, sums, colours, h);
+    float rounded[3] = {0.2f, 0.5f, 0.9f}, h_rounded = 1.0f;
+    float* colours_rounded[3] = {&rounded[0], &rounded[1], &rounded[2]};
+    color_transport::blend_cell<true>(step, 3.0f, sums, colours_rounded, h_rounded);
+    const float inv = 1.0f / std::fma(0.3f, 3.0f, 2.0f);
+    const float inv_rounded = 1.0f / (0.3f * 3.0f + 2.0f);
+    int differ = 0;
     for (int k = 0; k < 3; ++k) {
         const float t = std::fma(0.3f, sums[k], 2.0f * before[k]);
-        EXPECT_TRUE(same_bits(std::fma(t * inv - before[k], 0.7f, before[k]), c[k])) << k;
+        EXPECT_TRUE(same_bits(std::fma(t * inv - before[k], 0.7f, before[k]), fused[k])) << k;
+        const float t_rounded = 0.3f * sums[k] + 2.0f * before[k];
+        EXPECT_TRUE(same_bits(0.7f * inv_rounded * t_rounded + (1.0f - 0.7f) * before[k], rounded[k])) << k;
+        differ += fused[k] != rounded[k] ? 1 : 0;
     }
+    EXPECT_GT(differ, 0);
     EXPECT_TRUE(same_bits(std::fma(3.0f, 1.0e-5f, 1.0f), h));
+    EXPECT_TRUE(same_bits(3.0f * 1.0e-5f + 1.0f, h_rounded));
 
     // w x c + k = 0: the colours stay, the height still rises.
     const color_transport::BlendStep zero{2.0f, -6.0f, 1.0f, 0.5f};

@@ -139,6 +139,28 @@ TEST(FlowExport, NoSeedLeavesTheHostMapAndReportsOnlyTheStart) {
     EXPECT_EQ(float_bits(one.flow_map[0]), float_bits(0.0f));
 }
 
+// A mask of NaN cells seeds every cell in Orvo.AdaptiveCpp (the map is traced) and none in
+// Orvo.oneAPI (the host's map stays as it was).
+#if ORVO_ONEAPI
+constexpr bool nan_mask_seeds = false;
+#else
+constexpr bool nan_mask_seeds = true;
+#endif
+
+TEST(FlowExport, NanMaskCellsSeedOnlyInTheAdaptiveCppDeliverable) {
+    Grids g = grids(plane(rows, cols), 0.75f);
+    std::fill(g.seed_mask.begin(), g.seed_mask.end(), std::numeric_limits<float>::quiet_NaN());
+    ASSERT_EQ(run(g, parameters(cols, rows), true, nullptr), ORVO_STATUS_OK);
+    const auto kept = std::count(g.flow_map.begin(), g.flow_map.end(), 0.75f);
+    const auto traced = std::count_if(g.flow_map.begin(), g.flow_map.end(), [](float v) { return v > 0.0f && v < 0.75f; });
+    if (nan_mask_seeds) {
+        EXPECT_EQ(kept, 0) << "the map is cleared and traced";
+        EXPECT_GT(traced, rows * cols / 2) << "paths from every cell";
+    } else {
+        EXPECT_EQ(kept, rows * cols) << "no seed: the host's map stays";
+    }
+}
+
 TEST(FlowExport, ValuesBelowOneWithUnvisitedCellsExactlyZero) {
     struct Case {
         const char* what;

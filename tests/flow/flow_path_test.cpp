@@ -247,8 +247,9 @@ TEST(FlowDriver, ShortAndFullCallsWeightsAndRaise) {
                 ASSERT_NE(k, 0.0f) << "cell " << i << " holds " << level.map[i];
             }
             total += k;
-            // Unvisited cells too pass through the multiply-add (which turns -0 into +0).
-            const float expected_height = std::fma(k, r, raised.pit_filled[i]);
+            // Unvisited cells too pass through the multiply-add (which turns -0 into +0), fused
+            // as the deliverable fuses it.
+            const float expected_height = deliverable::mul_add(k, r, raised.pit_filled[i]);
             ASSERT_TRUE(same_bits(expected_height, raised.filled[i])) << i;
         }
         EXPECT_EQ(total, static_cast<float>(c.seeds) * c.visits_per_path);
@@ -287,6 +288,11 @@ TEST(FlowDriver, MatchesThePlainLoops) {
         ASSERT_TRUE(flow::reference::flow_map(heights, c.mask ? mask.data() : nullptr, p, expected));
         for (std::size_t i = 0; i < map.size(); ++i) ASSERT_TRUE(same_bits(expected[i], map[i])) << i;
         EXPECT_GT(std::count_if(map.begin(), map.end(), [](float v) { return v > 0.0f; }), c.rows * c.cols / 8);
+        // The other deliverable's arithmetic (seed jitter, batch weights, raise) gives other bits.
+        std::vector<float> other(heights.size(), 3.0f);
+        ASSERT_TRUE(flow::reference::flow_map<!deliverable::oneapi>(heights, c.mask ? mask.data() : nullptr, p, other));
+        EXPECT_FALSE(std::equal(map.begin(), map.end(), other.begin(),
+                                [](float a, float b) { return same_bits(a, b); }));
     }
 }
 

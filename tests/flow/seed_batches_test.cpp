@@ -47,15 +47,42 @@ TEST(SeedBatches, SplitsSeedsIntoAtMost32Batches) {
     EXPECT_TRUE(flow_common::plan_batches(0).empty());
 }
 
+// w = a + (b - a) t: Orvo.AdaptiveCpp as c = -0.25 - 0.7 N / cells, w = (a - inv N) c + a with
+// both multiply-adds fused and the total fused too; Orvo.oneAPI with every step rounded.
+float fused_weight(float n, float short_count, float quota, float s, float cells) {
+    const float m = std::fmin(s, 16.0f);
+    const float inv = 1.0f / std::fma(short_count, m, quota * s);
+    const float a = inv * ((m + s) * (short_count + quota));
+    const float c = -0.25f - (0.7f * n) / cells;
+    return std::fma(std::fma(-inv, n, a), c, a);
+}
+float rounded_weight(float n, float short_count, float quota, float s, float cells) {
+    const float m = std::fmin(s, 16.0f);
+    const float inv = 1.0f / (short_count * m + quota * s);
+    const float a = inv * ((m + s) * (short_count + quota));
+    const float b = inv * n;
+    const float t = 0.25f + (0.7f * n) / cells;
+    return a + (b - a) * t;
+}
+
 TEST(SeedBatches, BatchWeightAgainstHandValueAndItsZeroCases) {
-    // N = 100 seeds on 1000 cells, short_count 0, quota 3, s = 10: m = 10.
-    const float s = 10.0f, m = 10.0f, n = 100.0f;
-    const float total = std::fma(0.0f, m, 3.0f * s);
-    const float inv = 1.0f / total;
-    const float a = inv * ((m + s) * 3.0f);
-    const float c = -0.25f - (0.7f * n) / 1000.0f;
-    const float expected = std::fma(std::fma(-inv, n, a), c, a);
-    EXPECT_TRUE(same_bits(expected, flow_common::batch_weight(100, 0, 3, s, 1000)));
+    struct Case {
+        int seeds, short_count, quota;
+        float s;
+        std::uint64_t cells;
+        bool forms_differ;
+    };
+    const Case cases[] = {{100, 0, 3, 10.0f, 1000, false}, {1000, 7, 31, 130.5f, 4096, true}, {33, 1, 1, 66.0f, 64, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seeds);
+        const float args[] = {static_cast<float>(c.seeds), static_cast<float>(c.short_count),
+                              static_cast<float>(c.quota), c.s, static_cast<float>(c.cells)};
+        const float fused = fused_weight(args[0], args[1], args[2], args[3], args[4]);
+        const float rounded = rounded_weight(args[0], args[1], args[2], args[3], args[4]);
+        EXPECT_TRUE(same_bits(fused, flow_common::batch_weight<false>(c.seeds, c.short_count, c.quota, c.s, c.cells)));
+        EXPECT_TRUE(same_bits(rounded, flow_common::batch_weight<true>(c.seeds, c.short_count, c.quota, c.s, c.cells)));
+        EXPECT_EQ(fused != rounded, c.forms_differ);
+    }
 
     // A zero step value makes the nominal length 0: the weight would be NaN.
     EXPECT_EQ(flow_common::batch_weight(100, 0, 3, 0.0f, 1000), 0.0f);
@@ -74,13 +101,16 @@ sycl::buffer<float, 2> mask_grid(int rows, int cols, const std::vector<float>& v
     return b;
 }
 
-float jitter(std::uint32_t state, int coordinate) {
-    return std::fma(static_cast<float>(unit_bits(state)), 1.8626452e-10f, static_cast<float>(coordinate) + 0.1f);
+// The jitter added to 0.1 into the cell: fused in Orvo.AdaptiveCpp, rounded apart in Orvo.oneAPI.
+float jitter(std::uint32_t state, int coordinate, bool oneapi = false) {
+    const float draw = static_cast<float>(unit_bits(state));
+    const float base = static_cast<float>(coordinate) + 0.1f;
+    return oneapi ? draw * 1.8626452e-10f + base : std::fma(draw, 1.8626452e-10f, base);
 }
 
 TEST(SeedBatches, ScanWithoutMaskSeedsEveryCellInRowMajorOrder) {
     sycl::buffer<float, 2> no_mask = mask_grid(1, 1, {0.0f});
-    const std::vector<sycl::float2> points = flow_common::scatter_seeds(no_mask, 3, 2, 5);
+    const std::vector<sycl::float2> points = flow_common::scatter_seeds<false>(no_mask, 3, 2, 5);
     ASSERT_EQ(points.size(), 6u);
     std::uint32_t state = 5;
     for (int y = 0; y < 2; ++y)
@@ -98,31 +128,51 @@ TEST(SeedBatches, ScanWithoutMaskSeedsEveryCellInRowMajorOrder) {
                           flow_common::scatter_seeds(no_mask, 3, 2, 0xA2351342u)[4].x()));
 }
 
+// 0 and below never seed, above 1 always; 1 seeds unless the draw is exactly 1. A NaN cell
+// seeds in Orvo.AdaptiveCpp and does not in Orvo.oneAPI.
 TEST(SeedBatches, MaskedScanDrawsOnceToTestAndTwiceToSeed) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    // 0 and below never seed, above 1 always, NaN seeds; 1 seeds unless the draw is exactly 1.
     const std::vector<float> mask{0.0f, -1.0f, 2.0f, nan, 1.0f, 0.0f};
     sycl::buffer<float, 2> grid = mask_grid(2, 3, mask);
-    const std::vector<sycl::float2> points = flow_common::scatter_seeds(grid, 3, 2, 9);
+    for (const bool oneapi : {false, true}) {
+        SCOPED_TRACE(oneapi ? "oneAPI" : "AdaptiveCpp");
+        const std::vector<sycl::float2> points = oneapi ? flow_common::scatter_seeds<true>(grid, 3, 2, 9)
+                                                        : flow_common::scatter_seeds<false>(grid, 3, 2, 9);
+        std::vector<sycl::float2> expected;
+        std::uint32_t state = 9;
+        for (int i = 0; i < 6; ++i) {
+            state = xorshift32(state);
+            const float u = random_helpers::unit_float(state);
+            if (std::isnan(mask[i]) ? oneapi : u >= mask[i]) continue;
+            state = xorshift32(state);
+            const float py = jitter(state, i / 3, oneapi);
+            state = xorshift32(state);
+            expected.emplace_back(jitter(state, i % 3, oneapi), py);
+        }
+        ASSERT_EQ(points.size(), oneapi ? 2u : 3u);
+        ASSERT_EQ(expected.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_TRUE(same_bits(expected[i].x(), points[i].x()));
+            EXPECT_TRUE(same_bits(expected[i].y(), points[i].y()));
+        }
+        // Row 1, column 0 is the NaN cell: the second point without it, the third with.
+        EXPECT_EQ(static_cast<int>(points[1].y()), 1);
+        EXPECT_EQ(static_cast<int>(points[1].x()), oneapi ? 1 : 0);
+    }
+}
 
-    std::vector<sycl::float2> expected;
-    std::uint32_t state = 9;
-    for (int i = 0; i < 6; ++i) {
-        state = xorshift32(state);
-        if (random_helpers::unit_float(state) >= mask[i]) continue;
-        state = xorshift32(state);
-        const float py = jitter(state, i / 3);
-        state = xorshift32(state);
-        expected.emplace_back(jitter(state, i % 3), py);
+// The seed points of a whole mask-free scan: the jitter's rounding differs between the forms.
+TEST(SeedBatches, JitterRoundingDiffersBetweenTheForms) {
+    sycl::buffer<float, 2> no_mask = mask_grid(1, 1, {0.0f});
+    const std::vector<sycl::float2> fused = flow_common::scatter_seeds<false>(no_mask, 10, 10, 9);
+    const std::vector<sycl::float2> rounded = flow_common::scatter_seeds<true>(no_mask, 10, 10, 9);
+    ASSERT_EQ(fused.size(), rounded.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < fused.size(); ++i) {
+        EXPECT_LE(std::fabs(fused[i].x() - rounded[i].x()), 1e-6f);
+        differ += (fused[i].x() != rounded[i].x() || fused[i].y() != rounded[i].y()) ? 1 : 0;
     }
-    ASSERT_EQ(points.size(), 3u);
-    ASSERT_EQ(expected.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(same_bits(expected[i].x(), points[i].x()));
-        EXPECT_TRUE(same_bits(expected[i].y(), points[i].y()));
-    }
-    EXPECT_EQ(static_cast<int>(points[1].x()), 0);  // the NaN cell (row 1, column 0)
-    EXPECT_EQ(static_cast<int>(points[1].y()), 1);
+    EXPECT_GT(differ, 0u);
 }
 
 TEST(SeedBatches, SeedZeroScansLikeItsReplacementButShufflesDifferently) {

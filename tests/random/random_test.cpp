@@ -164,15 +164,20 @@ TEST(Directions, ComputedTableMatchesTheConstants) {
     }
 }
 
+// Orvo.AdaptiveCpp shuffles the constant table, Orvo.oneAPI the one computed at run time.
 TEST(Directions, MakeDirectionsIsTheShuffledTable) {
+    const std::vector<sycl::float2> computed = computed_directions(32);
     for (std::uint32_t seed : {0u, 0xA2351342u, 123456789u}) {
         SCOPED_TRACE(seed);
         std::vector<int> order = iota(32);
         shuffle_seeded(order, seed);
-        const auto table = make_directions(seed);
+        const auto table = make_directions<false>(seed);
+        const auto table_oneapi = make_directions<true>(seed);
         for (int i = 0; i < 32; ++i) {
             EXPECT_EQ(bits(table[i].x()), bits(unit_directions[order[i]][0])) << i;
             EXPECT_EQ(bits(table[i].y()), bits(unit_directions[order[i]][1])) << i;
+            EXPECT_EQ(bits(table_oneapi[i].x()), bits(computed[order[i]].x())) << i;
+            EXPECT_EQ(bits(table_oneapi[i].y()), bits(computed[order[i]].y())) << i;
         }
     }
     const auto a = make_directions(0u), b = make_directions(0xA2351342u);
