@@ -113,10 +113,13 @@ TEST(ErosionReference, LayerOnAPyramidDownToOneCell) {
 }
 
 // The export rounds as its deliverable does: the plain loops in the other deliverable's
-// arithmetic (its schedule and factors rounded differently) end in other bits.
+// arithmetic end in other bits. A feature length of 0.7 world sizes is normalised to another
+// last bit there, and with it the depth, the schedule and the factors.
 TEST(ErosionReference, TheOtherDeliverablesArithmeticGivesOtherBits) {
     const int side = 64;
-    const ParallelErosionParameters p = in_metres(side, side, 3.0f);
+    ParallelErosionParameters p = in_metres(side, side, 3.0f);
+    p.feature_length = 0.7f * p.world_size;
+    ASSERT_NE(parallel_erosion::normalised_feature_length<true>(p), parallel_erosion::normalised_feature_length<false>(p));
     const std::vector<float> input = bundled_terrain(side, side);
     const Outputs library = through_library(p, input, nullptr);
     Outputs same(input), other(input);

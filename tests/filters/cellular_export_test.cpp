@@ -119,8 +119,12 @@ TEST_F(CellularExport, UnjitteredCellsSolvedByHand) {
     }
 }
 
-// The cube root of the cap's ratio f: cbrt in Orvo.AdaptiveCpp, f^0.33333334 in Orvo.oneAPI.
-float cube_root(float f) { return deliverable::oneapi ? std::pow(f, 0.33333334f) : std::cbrt(f); }
+// The cube root of the cap's ratio f: cbrt in Orvo.AdaptiveCpp, f^0.33333334 in Orvo.oneAPI, as the
+// run-time library computes them (the compiler's folding of a constant argument may round differently).
+float cube_root(float f) {
+    const volatile float at_run_time = f;
+    return deliverable::oneapi ? std::pow(at_run_time, 0.33333334f) : std::cbrt(at_run_time);
+}
 
 // The scale 512 reduced for equal extents e: dx = dy = e 512 + 5 (fused), dz = 512 e + 5.
 float capped_scale(float e) {
@@ -134,7 +138,8 @@ TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
     const float capped = capped_scale(1.0f);
     // At extents 0.99 the two deliverables' cube roots differ in the last bit.
     const float f = 1e8f / ((512.0f * 0.99f + 5.0f) * (std::fma(0.99f, 512.0f, 5.0f) * std::fma(0.99f, 512.0f, 5.0f)));
-    EXPECT_NE(std::cbrt(f), std::pow(f, 0.33333334f));
+    const volatile float f_at_run_time = f;
+    EXPECT_NE(std::cbrt(f_at_run_time), std::pow(f_at_run_time, 0.33333334f));
     struct Case {
         const char* what;
         float scale, extent;
