@@ -172,41 +172,6 @@ TEST_F(CellularExport, ScaleIsLimitedAndWrittenBackAlsoBeforeTwo) {
     }
 }
 
-// A graphics processor whose name says "Graphics" and that shares no memory with the host: an
-// integrated one in Orvo.AdaptiveCpp, which announces the estimate above 64 MiB; a discrete one in
-// Orvo.oneAPI, which announces 64 MiB. A name without the word is discrete in both.
-TEST_F(CellularExport, BudgetOnAGraphicsNamedDeviceFollowsTheDeliverable) {
-    Cellular3DParameters p = parameters(8, 8);
-    p.scale = 512.0f;
-    p.extent_x = p.extent_y = p.extent_z = 0.3f;  // some 4 million cells: about 96 MB
-    const std::vector<float> heights = dome(8, 8);
-    const HostCallbacks callbacks = test_host::recording_callbacks();
-    ASSERT_EQ(render(&cpu, p, heights, nullptr, &callbacks).status, ORVO_STATUS_OK);
-    ASSERT_FALSE(recorded().empty());
-    const std::string on_the_host = recorded().front();
-    ASSERT_GT(std::stoll(on_the_host.substr(9)), 64ll << 20) << on_the_host;
-    const std::string floor = "reserved " + std::to_string(64 << 20);
-    struct Case {
-        const char* name;
-        std::string reserved;
-    };
-    const Case cases[] = {{"Intel(R) Arc(TM) Graphics", deliverable::oneapi ? floor : on_the_host},
-                          {"Intel(R) Arc(TM) A770", floor}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        control::device_config gpu = control::cuda_gpu_config();
-        gpu.name = c.name;
-        gpu.host_unified_memory = false;
-        gpu.global_mem_size = 4ull << 30;
-        sycl::queue q = filters_test::simulated_gpu_queue(gpu);
-        recorded().clear();
-        ASSERT_EQ(render(&q, p, heights, nullptr, &callbacks).status, ORVO_STATUS_OK);
-        ASSERT_FALSE(recorded().empty());
-        EXPECT_EQ(recorded().front(), c.reserved);
-        control::reset();
-    }
-}
-
 // Requests the grid cannot be built for: 3, no callback, the record as it was.
 TEST_F(CellularExport, RefusalsLeaveTheRecordAndCallNothing) {
     struct Refusal {

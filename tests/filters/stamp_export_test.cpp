@@ -4,6 +4,7 @@
 // graphics processor.
 #include "filters_library.hpp"
 #include "float_bits.hpp"
+#include "runtime/deliverable.hpp"
 
 #include <hostsycl/control.hpp>
 #include <sycl/sycl.hpp>
@@ -235,6 +236,42 @@ TEST_F(StampExport, EstimateDecidesWhetherTheDeviceHoldsTheCall) {
         const bool holds = memory >= estimate + (256ull << 20);
         EXPECT_EQ(populate(&q, t, &callbacks), holds ? ORVO_STATUS_OK : ORVO_STATUS_INSUFFICIENT_MEMORY) << memory;
         EXPECT_EQ(recorded().empty(), !holds);
+        control::reset();
+    }
+}
+
+// A graphics processor whose name says "Graphics" and that shares no memory with the host is an
+// integrated one in Orvo.AdaptiveCpp, which announces an estimate above 64 MiB as it is, and a
+// discrete one in Orvo.oneAPI, which announces 64 MiB; a name without the word is discrete in
+// both. No instances: a large atlas raises the estimate and nothing is read.
+TEST_F(StampExport, BudgetOnAGraphicsNamedDeviceFollowsTheDeliverable) {
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    StampInstancerParameters p{};
+    p.width = 4;
+    p.height = 3;
+    p.stamp_width = p.stamp_height = 1;
+    p.stamps_width = 4096;
+    p.stamps_height = 4097;
+    const std::uint64_t estimate = 8 * 4 * 3 + 4 * 4096 * 4097ull;
+    ASSERT_GT(estimate, 64ull << 20);
+    struct Case {
+        const char* name;
+        std::uint64_t budget;
+    };
+    const Case cases[] = {{"Intel(R) Arc(TM) Graphics", deliverable::oneapi ? 64ull << 20 : estimate},
+                          {"Intel(R) Arc(TM) A770", 64ull << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control::device_config gpu = control::cuda_gpu_config();
+        gpu.name = c.name;
+        gpu.host_unified_memory = false;
+        gpu.global_mem_size = 1ull << 30;
+        sycl::queue q = filters_test::simulated_gpu_queue(gpu);
+        std::vector<float> heights(12, 1.0f), ids(12, -1.0f);
+        recorded().clear();
+        ASSERT_EQ(library().stamps(&q, heights.data(), ids.data(), nullptr, nullptr, &p, &callbacks), ORVO_STATUS_OK);
+        const std::string budget = std::to_string(c.budget);
+        EXPECT_EQ(recorded(), (std::vector<std::string>{"reserved " + budget, "released " + budget}));
         control::reset();
     }
 }
