@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include <sycl/detail/namespace.hpp>
+
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 namespace {
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -180,4 +182,4 @@ std::vector<device_config> parse_devices_text(const std::string& text, runtime_s
   return configs;
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

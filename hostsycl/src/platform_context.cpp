@@ -1,8 +1,9 @@
 // Platforms (one per backend) and contexts.
 #include <sycl/context.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/platform.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 platform::platform() : backend_(device().get_backend()) {}
 
@@ -55,4 +56,4 @@ context::context(const std::vector<device>& devices, async_handler handler) {
 
 platform context::get_platform() const { return impl_->devices.front().get_platform(); }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

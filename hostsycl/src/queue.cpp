@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/queue.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 
 queue_impl::queue_impl(device d, context c, async_handler h, bool order, std::uint64_t bits)
@@ -107,4 +108,4 @@ void event::wait_and_throw() {
   if (std::shared_ptr<detail::queue_impl> q = queue_.lock()) q->raise_async();
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -1,5 +1,7 @@
 #include "runtime_state.hpp"
 
+#include <sycl/detail/namespace.hpp>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 std::uint64_t physical_memory_bytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -139,4 +141,4 @@ runtime_state& state() {
   return *s;
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

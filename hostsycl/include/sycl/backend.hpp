@@ -1,6 +1,7 @@
 #pragma once
 // The backends through which devices are reached.
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 enum class backend : int {
   opencl,
@@ -15,4 +16,4 @@ enum class backend : int {
   hip = ext_oneapi_hip,
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/platform.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class HOSTSYCL_API context {
  public:
@@ -35,4 +36,4 @@ class HOSTSYCL_API context {
   std::shared_ptr<const impl> impl_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

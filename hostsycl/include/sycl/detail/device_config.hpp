@@ -9,10 +9,11 @@
 
 #include <sycl/aspect.hpp>
 #include <sycl/backend.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/info/device_type.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 enum class fault_kind : int {
   none,
@@ -57,4 +58,4 @@ struct device_config {
   std::string query_fault_query;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -1,6 +1,7 @@
 #pragma once
-namespace sycl::info {
+#include <sycl/detail/namespace.hpp>
+HOSTSYCL_NAMESPACE_BEGIN(sycl, info)
 
 enum class device_type : unsigned { cpu, gpu, accelerator, custom, automatic, host, all };
 
-}  // namespace sycl::info
+HOSTSYCL_NAMESPACE_END  // sycl::info
