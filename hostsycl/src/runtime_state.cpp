@@ -1,5 +1,7 @@
 #include "runtime_state.hpp"
 
+#include "flavour.hpp"
+
 #include <sycl/detail/namespace.hpp>
 
 #include <unistd.h>
@@ -21,7 +23,7 @@ std::uint64_t physical_memory_bytes() {
 device_config default_host_config() {
   device_config c;
   c.type = info::device_type::cpu;
-  c.backend = backend::omp;
+  c.backend = flavour::host_backend;
   c.name = "AdaptiveCpp OpenMP host device";
   c.vendor = "the AdaptiveCpp project";
   c.vendor_id = 0;

@@ -10,6 +10,7 @@ enum class backend : int {
   ext_oneapi_hip,
   omp,        // the host processor through OpenMP
   ext_other,  // any other backend
+  ext_oneapi_native_cpu,  // the host processor as the oneAPI flavour names it
   // Short spellings of the same backends.
   level_zero = ext_oneapi_level_zero,
   cuda = ext_oneapi_cuda,

@@ -1,6 +1,6 @@
 #pragma once
 // sycl::context: a list of devices. Two contexts are equal when they list the same devices in the
-// same order.
+// same order; in the oneAPI flavour a context equals only itself (and its copies).
 #include <memory>
 #include <vector>
 
@@ -23,9 +23,7 @@ class HOSTSYCL_API context {
   platform get_platform() const;
   const async_handler& detail_handler() const { return impl_->handler; }
 
-  friend bool operator==(const context& a, const context& b) {
-    return a.impl_ == b.impl_ || a.impl_->devices == b.impl_->devices;
-  }
+  friend HOSTSYCL_API bool operator==(const context& a, const context& b);
   friend bool operator!=(const context& a, const context& b) { return !(a == b); }
 
  private:

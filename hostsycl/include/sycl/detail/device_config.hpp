@@ -50,6 +50,8 @@ struct device_config {
   std::uint64_t local_mem_size = 64 * 1024;
   std::uint32_t max_compute_units = 1;
   bool available = true;
+  // The answer of info::device::execution_capabilities (oneAPI flavour).
+  std::vector<info::execution_capability> execution_capabilities{info::execution_capability::exec_kernel};
   // True only for the host processor device: its memory is host memory.
   bool host_processor = false;
   // A get_info query of this device that throws; query names the descriptor ("name", "vendor",

@@ -48,6 +48,9 @@ HOSTSYCL_DEVICE_INFO(usm_host_allocations, bool,
 HOSTSYCL_DEVICE_INFO(usm_shared_allocations, bool,
                      std::count(c.aspects.begin(), c.aspects.end(), aspect::usm_shared_allocations) > 0)
 HOSTSYCL_DEVICE_INFO(aspects, std::vector<aspect>, c.aspects)
+#if HOSTSYCL_ONEAPI
+HOSTSYCL_DEVICE_INFO(execution_capabilities, std::vector<info::execution_capability>, c.execution_capabilities)
+#endif
 
 #undef HOSTSYCL_DEVICE_INFO
 
