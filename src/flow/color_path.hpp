@@ -78,7 +78,7 @@ float carry_scale(float carry_length, std::int64_t rows) {
 // `has_length_mask` when the length mask is more than one cell. Computed on the host.
 template <bool OneApi = deliverable::oneapi>
 PathCall path_call(const Parameters& params, std::int64_t rows, std::int64_t cols, float steps,
-                          bool has_length_mask) {
+                   bool has_length_mask) {
     PathCall call{};
     call.rows = rows;
     call.cols = cols;
@@ -206,7 +206,8 @@ bool advance_path(const PathCall& call, Grids& grids, PathState& s, std::uint32_
             if (static_cast<double>(moves) >= static_cast<double>(next_pickup)) {
                 for (int k = 0; k < 3; ++k) carried[k] = grids.colour(k, r, c);
                 state = random_helpers::xorshift32(state);
-                next_pickup = deliverable::mul_add<OneApi>(random_helpers::unit_float(state), call.carry_scale, next_pickup);
+                next_pickup =
+                    deliverable::mul_add<OneApi>(random_helpers::unit_float(state), call.carry_scale, next_pickup);
             }
         }
         p += dir;

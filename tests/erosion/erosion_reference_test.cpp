@@ -119,7 +119,8 @@ TEST(ErosionReference, TheOtherDeliverablesArithmeticGivesOtherBits) {
     const int side = 64;
     ParallelErosionParameters p = in_metres(side, side, 3.0f);
     p.feature_length = 0.7f * p.world_size;
-    ASSERT_NE(parallel_erosion::normalised_feature_length<true>(p), parallel_erosion::normalised_feature_length<false>(p));
+    ASSERT_NE(parallel_erosion::normalised_feature_length<true>(p),
+              parallel_erosion::normalised_feature_length<false>(p));
     const std::vector<float> input = bundled_terrain(side, side);
     const Outputs library = through_library(p, input, nullptr);
     Outputs same(input), other(input);

@@ -106,7 +106,8 @@ TEST(ErosionSchedule, DeliverableForms) {
     const float minus_point_2 = std::bit_cast<float>(0xBE4CCCD0u);
     Parameters p = worked(0.7f * 1024.0f);  // r = 0.7
     const float r = (1.0f / 1024.0f) * p.feature_length;
-    EXPECT_EQ(normalised_feature_length<false>(p), (0.36666667f - 0.16666667f / std::fma(r, 6.0f, minus_point_2)) * 1024.0f);
+    EXPECT_EQ(normalised_feature_length<false>(p),
+              (0.36666667f - 0.16666667f / std::fma(r, 6.0f, minus_point_2)) * 1024.0f);
     EXPECT_EQ(normalised_feature_length<true>(p), (0.36666667f - 0.16666667f / (r * 6.0f + minus_point_2)) * 1024.0f);
     EXPECT_NE(normalised_feature_length<false>(p), normalised_feature_length<true>(p));
 

@@ -242,9 +242,11 @@ TEST(ColorKernels, ProcessMatchesThePlainRun) {
         color_transport::reference::Run other = run;
         other.heights = &other_host.heights;
         for (int k = 0; k < 3; ++k) other.colours[k] = &other_host.colours[k];
-        color_transport::reference::transport<!deliverable::oneapi>(other, pit_filling::reference::fill_pits<!deliverable::oneapi>);
+        color_transport::reference::transport<!deliverable::oneapi>(
+            other, pit_filling::reference::fill_pits<!deliverable::oneapi>);
         std::size_t differing = 0;
-        for (std::size_t i = 0; i < filled.size(); ++i) differing += float_bits(filled[i]) != float_bits(other.filled[i]);
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            differing += float_bits(filled[i]) != float_bits(other.filled[i]) ? 1 : 0;
         EXPECT_GT(differing, 0u);
     }
 }

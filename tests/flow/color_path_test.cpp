@@ -160,7 +160,8 @@ TEST(ColorPath, CarryScaleAndLongCarry) {
     // Orvo.oneAPI: every step rounded, (e^(5c) - 1) H divided by e^5 - 1 computed; at c = 0.3
     // the two forms differ in the last bit.
     const float rise = std::exp(5.0f * 0.3f) - 1.0f;
-    EXPECT_TRUE(same_bits(0.0f + (rise * 512.0f) / (std::exp(5.0f) - 1.0f), color_transport::carry_scale<true>(0.3f, 512)));
+    EXPECT_TRUE(same_bits(0.0f + (rise * 512.0f) / (std::exp(5.0f) - 1.0f),
+                          color_transport::carry_scale<true>(0.3f, 512)));
     EXPECT_TRUE(same_bits(std::fma(512.0f * 0.006783655f, rise, 0.0f), color_transport::carry_scale<false>(0.3f, 512)));
     EXPECT_NE(color_transport::carry_scale<true>(0.3f, 512), color_transport::carry_scale<false>(0.3f, 512));
     // With a long carry the seed cell's colour travels the whole short path.

@@ -152,7 +152,8 @@ TEST(FlowExport, NanMaskCellsSeedOnlyInTheAdaptiveCppDeliverable) {
     std::fill(g.seed_mask.begin(), g.seed_mask.end(), std::numeric_limits<float>::quiet_NaN());
     ASSERT_EQ(run(g, parameters(cols, rows), true, nullptr), ORVO_STATUS_OK);
     const auto kept = std::count(g.flow_map.begin(), g.flow_map.end(), 0.75f);
-    const auto traced = std::count_if(g.flow_map.begin(), g.flow_map.end(), [](float v) { return v > 0.0f && v < 0.75f; });
+    const auto traced =
+        std::count_if(g.flow_map.begin(), g.flow_map.end(), [](float v) { return v > 0.0f && v < 0.75f; });
     if (nan_mask_seeds) {
         EXPECT_EQ(kept, 0) << "the map is cleared and traced";
         EXPECT_GT(traced, rows * cols / 2) << "paths from every cell";

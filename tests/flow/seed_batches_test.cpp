@@ -72,7 +72,8 @@ TEST(SeedBatches, BatchWeightAgainstHandValueAndItsZeroCases) {
         std::uint64_t cells;
         bool forms_differ;
     };
-    const Case cases[] = {{100, 0, 3, 10.0f, 1000, false}, {1000, 7, 31, 130.5f, 4096, true}, {33, 1, 1, 66.0f, 64, true}};
+    const Case cases[] = {
+        {100, 0, 3, 10.0f, 1000, false}, {1000, 7, 31, 130.5f, 4096, true}, {33, 1, 1, 66.0f, 64, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seeds);
         const float args[] = {static_cast<float>(c.seeds), static_cast<float>(c.short_count),
