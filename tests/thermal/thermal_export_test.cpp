@@ -338,6 +338,7 @@ TEST_F(ThermalExport, RefusesUnboundedIterationCounts) {
 
 // A device whose queries fail: the probe's type query and the budget's name query are errors
 // like any other, reported to the caller with placeholders for the texts that cannot be had.
+// Orvo.oneAPI's discrete test asks no name, so there the run does not meet the failing query.
 TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
     namespace control = hostsycl::control;
     struct Case {
@@ -346,7 +347,9 @@ TEST(ThermalExportDevice, FailingDeviceQueriesAreReportedWithTheirMessage) {
     };
     const Case cases[] = {
         {"device_type", "error Runtime error on device NVIDIA GeForce RTX 3080 (CUDA): query refused"},
+#if !ORVO_ONEAPI
         {"name", "error Runtime error on device Unknown (CUDA): query refused"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
