@@ -3,12 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
 #include "memory.hpp"
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 std::atomic<int> fresh_buffer_fill{-1};
 
@@ -48,4 +49,4 @@ buffer_storage::~buffer_storage() {
   if (owns_) aligned_host_free(data_);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -3,10 +3,11 @@
 
 #include <sycl/detail/buffer_storage.hpp>
 #include <sycl/detail/kernel_scope.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #include "runtime_state.hpp"
 
-namespace hostsycl::control {
+HOSTSYCL_NAMESPACE_BEGIN(hostsycl, control)
 
 using sycl::detail::runtime_state;
 using sycl::detail::state;
@@ -85,4 +86,4 @@ void set_fresh_buffer_fill(int byte) { sycl::detail::fresh_buffer_fill.store(byt
 
 std::uint64_t device_memory_in_use(const sycl::device& d) { return d.detail_impl().device_bytes_in_use.load(); }
 
-}  // namespace hostsycl::control
+HOSTSYCL_NAMESPACE_END  // hostsycl::control
