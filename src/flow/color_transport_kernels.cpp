@@ -80,7 +80,9 @@ bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
                     flow_common::lane_step<PathState>(
                         starting, lane, lanes, count, ColorTransport::moves_per_kernel, std::get<0>(accessors),
                         std::get<1>(accessors),
-                        [&](std::uint32_t i) { return start_path<Picking>(call, grids, first + i, seed_points[first + i]); },
+                        [&](std::uint32_t i) {
+                            return start_path<Picking>(call, grids, first + i, seed_points[first + i]);
+                        },
                         [&](PathState& s, std::uint32_t i, std::uint64_t moves) {
                             return advance_path<Picking>(call, grids, s, first + i, moves);
                         });

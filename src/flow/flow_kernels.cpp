@@ -52,7 +52,8 @@ bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::
     // whose sums do not depend on their order: one lane per path.
     return flow_common::run_bounded_kernels<PathState>(
         *this, count,
-        [&](bool starting, sycl::buffer<flow_common::Lane<PathState>, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+        [&](bool starting, sycl::buffer<flow_common::Lane<PathState>, 1>& states,
+            sycl::buffer<std::uint32_t, 1>& live) {
             queue.submit([&](sycl::handler& cgh) {
                 sycl::accessor seed_points(seeds, cgh, sycl::read_only);
                 sycl::accessor path_states(states, cgh, sycl::read_write);

@@ -65,7 +65,9 @@ Record erosion(int width, int height, float iterations) {
                 p.feature_length = 16.0f;
                 p.iterations = iterations;
                 p.seed = 1;
-                return [=](QueueHandle q, const HostCallbacks* c) mutable { return fn(q, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, c); };
+                return [=](QueueHandle q, const HostCallbacks* c) mutable {
+                    return fn(q, h.data(), nullptr, f.data(), d.data(), nullptr, e.data(), &p, c);
+                };
             }};
 }
 
@@ -81,7 +83,9 @@ Record dunes(int side, float duration) {
                 p.angle = 33.0f;
                 p.terrain_size = static_cast<float>(side);
                 p.height_scale = 1.0f;
-                return [=](QueueHandle q, const HostCallbacks* c) mutable { return fn(q, h.data(), s.data(), o.data(), &p, c); };
+                return [=](QueueHandle q, const HostCallbacks* c) mutable {
+                    return fn(q, h.data(), s.data(), o.data(), &p, c);
+                };
             }};
 }
 
@@ -101,7 +105,9 @@ Record thermal(int side, float amount) {
                 p.world_size = static_cast<float>(side);
                 p.height_scale = 1.0f;
                 p.transit_loss = 0.3f;
-                return [=](QueueHandle q, const HostCallbacks* c) mutable { return fn(q, h.data(), l.data(), w.data(), nullptr, nullptr, &p, c); };
+                return [=](QueueHandle q, const HostCallbacks* c) mutable {
+                    return fn(q, h.data(), l.data(), w.data(), nullptr, nullptr, &p, c);
+                };
             }};
 }
 
@@ -116,7 +122,9 @@ Record flow(int side, float trace_length) {
                 p.trace_length = trace_length;
                 p.raise = 1.0f;
                 p.seed = 7;
-                return [=](QueueHandle q, const HostCallbacks* c) mutable { return fn(q, h.data(), m.data(), nullptr, &p, c); };
+                return [=](QueueHandle q, const HostCallbacks* c) mutable {
+                    return fn(q, h.data(), m.data(), nullptr, &p, c);
+                };
             }};
 }
 
@@ -135,7 +143,9 @@ Record colour(int side, float trace_length) {
                 p.raise = 1.0f;
                 p.carry_length = 0.5f;
                 p.seed = 7;
-                return [=](QueueHandle q, const HostCallbacks* c) mutable { return fn(q, h.data(), c0.data(), c1.data(), c2.data(), nullptr, nullptr, &p, c); };
+                return [=](QueueHandle q, const HostCallbacks* c) mutable {
+                    return fn(q, h.data(), c0.data(), c1.data(), c2.data(), nullptr, nullptr, &p, c);
+                };
             }};
 }
 
