@@ -126,9 +126,9 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     const Point centre{centre_x, centre_y};
 
     // Insertion order, and the points renumbered in it.
-    std::vector<index_t> ids(n);
+    large_vector<index_t> ids(n);
     {
-        std::vector<Pending> order;
+        large_vector<Pending> order;
         order.reserve(n);
         for (index_t i = 0; i < n; ++i) order.push_back({squared_distance(given(i), centre), i});
         std::sort(order.begin(), order.end(), [&](const Pending& a, const Pending& b) {
@@ -239,12 +239,12 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     number_as_given(ids);
 }
 
-void DelaunayTriangulation::number_as_given(const std::vector<index_t>& ids) {
+void DelaunayTriangulation::number_as_given(const delaunay::large_vector<index_t>& ids) {
     const index_t n = ids.size();
     const auto given = [&](index_t k) { return k == invalid_index ? k : ids[k]; };
     for (index_t& v : triangles) v = ids[v];
     for (index_t& v : angle_buckets) v = given(v);
-    std::vector<index_t> prev(n, invalid_index), next(n, invalid_index), triangle(n, invalid_index);
+    delaunay::large_vector<index_t> prev(n, invalid_index), next(n, invalid_index), triangle(n, invalid_index);
     for (index_t k = 0; k < n; ++k) {
         prev[ids[k]] = given(hull_prev[k]);
         next[ids[k]] = given(hull_next[k]);
