@@ -51,16 +51,6 @@ struct Pending {
 
 }  // namespace
 
-bool in_circle(Point a, Point b, Point c, Point p) noexcept {
-    const double dx = a.x - p.x, dy = a.y - p.y;
-    const double ex = b.x - p.x, ey = b.y - p.y;
-    const double fx = c.x - p.x, fy = c.y - p.y;
-    const double ap = dx * dx + dy * dy;
-    const double bp = ex * ex + ey * ey;
-    const double cp = fx * fx + fy * fy;
-    return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0.0;
-}
-
 }  // namespace delaunay
 
 using delaunay::Point;
@@ -296,12 +286,14 @@ void DelaunayTriangulation::link_halfedges(index_t a, index_t b) {
 
 DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
     using delaunay::in_circle;
+    // Corner c of a triangle is followed by next_corner[c] and preceded by previous_corner[c].
+    static constexpr index_t next_corner[3] = {1, 2, 0}, previous_corner[3] = {2, 0, 1};
     index_t depth = 0;
     index_t ar = 0;
     for (;;) {
         const index_t b = halfedges[a];
-        const index_t a0 = a - a % 3;
-        ar = a0 + (a + 2) % 3;
+        const index_t a_corner = a % 3, a0 = a - a_corner;
+        ar = a0 + previous_corner[a_corner];
         const auto pop = [&] {
             if (depth == 0) return false;
             a = edge_stack[--depth];
@@ -311,9 +303,9 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
             if (pop()) continue;
             break;
         }
-        const index_t b0 = b - b % 3;
-        const index_t al = a0 + (a + 1) % 3;
-        const index_t bl = b0 + (b + 2) % 3;
+        const index_t b_corner = b % 3, b0 = b - b_corner;
+        const index_t al = a0 + next_corner[a_corner];
+        const index_t bl = b0 + previous_corner[b_corner];
         const index_t p0 = triangles[ar], pr = triangles[a], pl = triangles[al], p1 = triangles[bl];
         if (!in_circle(point(p0), point(pr), point(pl), point(p1))) {
             if (pop()) continue;
@@ -337,11 +329,16 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
                 if (h == hull_start || h == invalid_index) break;
             }
         }
-        link_halfedges(a, hbl);
-        link_halfedges(b, halfedges[ar]);
-        link_halfedges(ar, bl);
+        // The three links of the flip, in this order; every half-edge named exists already.
+        const auto link = [this](index_t from, index_t to) {
+            halfedges[from] = to;
+            if (to != invalid_index) halfedges[to] = from;
+        };
+        link(a, hbl);
+        link(b, halfedges[ar]);
+        link(ar, bl);
 
-        const index_t br = b0 + (b + 1) % 3;
+        const index_t br = b0 + next_corner[b_corner];
         if (depth < edge_stack.size())
             edge_stack[depth] = br;
         else

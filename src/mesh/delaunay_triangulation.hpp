@@ -35,7 +35,15 @@ inline double orientation(Point p, Point q, Point r) noexcept {
 
 // True when p lies strictly inside the circle through a, b and c (a triangle of positive
 // orientation); a point on the circle is not inside.
-bool in_circle(Point a, Point b, Point c, Point p) noexcept;
+inline bool in_circle(Point a, Point b, Point c, Point p) noexcept {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    const double ex = b.x - p.x, ey = b.y - p.y;
+    const double fx = c.x - p.x, fy = c.y - p.y;
+    const double ap = dx * dx + dy * dy;
+    const double bp = ex * ex + ey * ey;
+    const double cp = fx * fx + fy * fy;
+    return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0.0;
+}
 
 }  // namespace delaunay
 
