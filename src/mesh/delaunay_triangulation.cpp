@@ -41,13 +41,42 @@ Circumcircle circumcircle(Point a, Point b, Point c) noexcept {
     return {x, y, x * x + y * y};
 }
 
-// A point waiting for insertion and the first part of its sort key, the squared distance to the
-// seed's circumcentre; equal distances are ordered by x, then y, then the index (so identical
-// points keep their input order and the lowest index among them is the one used).
-struct Pending {
-    double distance;
-    index_t id;
-};
+// The point indices 0 … n − 1 in order of increasing squared distance to the centre; equal
+// distances are ordered by x, then y, then the index (so identical points keep their input order
+// and the lowest index among them is the one used). The distances are first spread over n buckets
+// by a scale that keeps their order (a larger distance never lands in a lower bucket, equal ones
+// share a bucket); each bucket, a few points on average, is then sorted by the full order.
+large_vector<index_t> insertion_order(const std::vector<double>& coordinates, index_t n, Point centre) {
+    const auto given = [&](index_t i) { return Point{coordinates[2 * i], coordinates[2 * i + 1]}; };
+    large_vector<double> distance(n);
+    double farthest = 0.0;
+    for (index_t i = 0; i < n; ++i) {
+        distance[i] = squared_distance(given(i), centre);
+        farthest = std::max(farthest, distance[i]);
+    }
+    double scale = static_cast<double>(n) / farthest;
+    if (!std::isfinite(scale)) scale = 0.0;  // distances beyond the doubles: one bucket for all
+    const auto bucket = [&](index_t i) {
+        const double b = distance[i] * scale;
+        return b < static_cast<double>(n - 1) ? static_cast<index_t>(b) : n - 1;
+    };
+    large_vector<index_t> start(n + 1, 0);
+    for (index_t i = 0; i < n; ++i) ++start[bucket(i) + 1];
+    for (index_t b = 0; b < n; ++b) start[b + 1] += start[b];
+    large_vector<index_t> ids(n);
+    for (index_t i = 0; i < n; ++i) ids[start[bucket(i)]++] = i;
+    const auto before = [&](index_t a, index_t b) {
+        if (distance[a] != distance[b]) return distance[a] < distance[b];
+        const Point pa = given(a), pb = given(b);
+        if (pa.x != pb.x) return pa.x < pb.x;
+        if (pa.y != pb.y) return pa.y < pb.y;
+        return a < b;
+    };
+    // After the scatter, start[b] is the end of bucket b.
+    for (index_t b = 0, first = 0; b < n; first = start[b++])
+        if (start[b] - first > 1) std::sort(ids.begin() + first, ids.begin() + start[b], before);
+    return ids;
+}
 
 }  // namespace
 
@@ -116,27 +145,14 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     const Point centre{centre_x, centre_y};
 
     // Insertion order, and the points renumbered in it.
-    large_vector<index_t> ids(n);
-    {
-        large_vector<Pending> order;
-        order.reserve(n);
-        for (index_t i = 0; i < n; ++i) order.push_back({squared_distance(given(i), centre), i});
-        std::sort(order.begin(), order.end(), [&](const Pending& a, const Pending& b) {
-            if (a.distance != b.distance) return a.distance < b.distance;
-            const Point pa = given(a.id), pb = given(b.id);
-            if (pa.x != pb.x) return pa.x < pb.x;
-            if (pa.y != pb.y) return pa.y < pb.y;
-            return a.id < b.id;
-        });
-        inserted.reserve(n);
-        const index_t seeds[3] = {i0, i1, i2};
-        for (index_t k = 0; k < n; ++k) {
-            inserted.push_back(given(order[k].id));
-            ids[k] = order[k].id;
-            if (ids[k] == seeds[0]) i0 = k;
-            if (ids[k] == seeds[1]) i1 = k;
-            if (ids[k] == seeds[2]) i2 = k;
-        }
+    const large_vector<index_t> ids = insertion_order(coordinates, n, centre);
+    inserted.reserve(n);
+    const index_t seeds[3] = {i0, i1, i2};
+    for (index_t k = 0; k < n; ++k) {
+        inserted.push_back(given(ids[k]));
+        if (ids[k] == seeds[0]) i0 = k;
+        if (ids[k] == seeds[1]) i1 = k;
+        if (ids[k] == seeds[2]) i2 = k;
     }
 
     bucket_count = static_cast<index_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(n)))));
