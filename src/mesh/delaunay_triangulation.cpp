@@ -43,37 +43,37 @@ Circumcircle circumcircle(Point a, Point b, Point c) noexcept {
 
 // The point indices 0 … n − 1 in order of increasing squared distance to the centre; equal
 // distances are ordered by x, then y, then the index (so identical points keep their input order
-// and the lowest index among them is the one used). The distances are first spread over n buckets
-// by a scale that keeps their order (a larger distance never lands in a lower bucket, equal ones
-// share a bucket); each bucket, a few points on average, is then sorted by the full order.
+// and the lowest index among them is the one used). The distances are first spread over n / 2
+// buckets by a scale that keeps their order (a larger distance never lands in a lower bucket,
+// equal ones share a bucket); each bucket, a few points on average, is then sorted by the full
+// order. Distances are computed again where needed rather than stored.
 large_vector<index_t> insertion_order(const std::vector<double>& coordinates, index_t n, Point centre) {
     const auto given = [&](index_t i) { return Point{coordinates[2 * i], coordinates[2 * i + 1]}; };
-    large_vector<double> distance(n);
+    const auto distance = [&](index_t i) { return squared_distance(given(i), centre); };
     double farthest = 0.0;
-    for (index_t i = 0; i < n; ++i) {
-        distance[i] = squared_distance(given(i), centre);
-        farthest = std::max(farthest, distance[i]);
-    }
-    double scale = static_cast<double>(n) / farthest;
+    for (index_t i = 0; i < n; ++i) farthest = std::max(farthest, distance(i));
+    const index_t buckets = n / 2 + 1;
+    double scale = static_cast<double>(buckets) / farthest;
     if (!std::isfinite(scale)) scale = 0.0;  // distances beyond the doubles: one bucket for all
     const auto bucket = [&](index_t i) {
-        const double b = distance[i] * scale;
-        return b < static_cast<double>(n - 1) ? static_cast<index_t>(b) : n - 1;
+        const double b = distance(i) * scale;
+        return b < static_cast<double>(buckets - 1) ? static_cast<index_t>(b) : buckets - 1;
     };
-    large_vector<index_t> start(n + 1, 0);
+    large_vector<index_t> start(buckets + 1, 0);
     for (index_t i = 0; i < n; ++i) ++start[bucket(i) + 1];
-    for (index_t b = 0; b < n; ++b) start[b + 1] += start[b];
+    for (index_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
     large_vector<index_t> ids(n);
     for (index_t i = 0; i < n; ++i) ids[start[bucket(i)]++] = i;
     const auto before = [&](index_t a, index_t b) {
-        if (distance[a] != distance[b]) return distance[a] < distance[b];
+        const double da = distance(a), db = distance(b);
+        if (da != db) return da < db;
         const Point pa = given(a), pb = given(b);
         if (pa.x != pb.x) return pa.x < pb.x;
         if (pa.y != pb.y) return pa.y < pb.y;
         return a < b;
     };
     // After the scatter, start[b] is the end of bucket b.
-    for (index_t b = 0, first = 0; b < n; first = start[b++])
+    for (index_t b = 0, first = 0; b < buckets; first = start[b++])
         if (start[b] - first > 1) std::sort(ids.begin() + first, ids.begin() + start[b], before);
     return ids;
 }
@@ -250,15 +250,14 @@ void DelaunayTriangulation::number_as_given(const delaunay::large_vector<index_t
     const auto given = [&](index_t k) { return k == invalid_index ? k : ids[k]; };
     for (index_t& v : triangles) v = ids[v];
     for (index_t& v : angle_buckets) v = given(v);
-    delaunay::large_vector<index_t> prev(n, invalid_index), next(n, invalid_index), triangle(n, invalid_index);
-    for (index_t k = 0; k < n; ++k) {
-        prev[ids[k]] = given(hull_prev[k]);
-        next[ids[k]] = given(hull_next[k]);
-        triangle[ids[k]] = hull_triangle[k];
-    }
-    hull_prev = std::move(prev);
-    hull_next = std::move(next);
-    hull_triangle = std::move(triangle);
+    // The hull arrays move to the caller's numbering one after the other through one spare array.
+    delaunay::large_vector<index_t> spare(n);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = given(hull_prev[k]);
+    hull_prev.swap(spare);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = given(hull_next[k]);
+    hull_next.swap(spare);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = hull_triangle[k];
+    hull_triangle.swap(spare);
     hull_start = ids[hull_start];
     inserted = {};
 }
