@@ -82,7 +82,7 @@ TEST(MeshCell, CountedCellsAgainstTheCap) {
         {corners({0, 0}, {16383, 0}, {0, 16383}), 0u, 16384u * 16384u},
         {corners({0, 0}, {65534, 0}, {0, 65534}), 0u, 65535u * 65535u},
         {corners({0, 0}, {65536, 0}, {0, 65535}), 0u, 0u},  // 2^32 + 2^16 cells: 2^16 in 32 bits
-        {corners({-1e9f, 0}, {1e9f, 0}, {0, 1}), 0u, 0u},
+        {corners({-1e9f, 0}, {1e9f, 0}, {0, 1}), 0u, 4000000002u},  // 2 · 10^9 + 1 columns, 2 rows
         {corners({0, 0}, {inf, 0}, {0, 1}), 0u, 0u},
         {corners({nan, nan}, {nan, nan}, {nan, nan}), 1u, 1u},
     };
