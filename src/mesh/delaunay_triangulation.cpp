@@ -276,9 +276,7 @@ DelaunayTriangulation::index_t DelaunayTriangulation::bucket_key(Point p) const 
 DelaunayTriangulation::index_t DelaunayTriangulation::add_triangle(index_t i0, index_t i1, index_t i2, index_t a,
                                                                   index_t b, index_t c) {
     const index_t t = triangles.size();
-    triangles.push_back(i0);
-    triangles.push_back(i1);
-    triangles.push_back(i2);
+    triangles.insert(triangles.end(), {i0, i1, i2});
     link_halfedges(t, a);
     link_halfedges(t + 1, b);
     link_halfedges(t + 2, c);
@@ -303,10 +301,14 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
     using delaunay::in_circle;
     // Corner c of a triangle is followed by next_corner[c] and preceded by previous_corner[c].
     static constexpr index_t next_corner[3] = {1, 2, 0}, previous_corner[3] = {2, 0, 1};
+    // No array grows here (the stack aside): their elements are read through plain pointers.
+    index_t* const tri = triangles.data();
+    index_t* const opposite = halfedges.data();
+    const delaunay::Point* const position = inserted.data();
     index_t depth = 0;
     index_t ar = 0;
     for (;;) {
-        const index_t b = halfedges[a];
+        const index_t b = opposite[a];
         const index_t a_corner = a % 3, a0 = a - a_corner;
         ar = a0 + previous_corner[a_corner];
         const auto pop = [&] {
@@ -321,15 +323,15 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
         const index_t b_corner = b % 3, b0 = b - b_corner;
         const index_t al = a0 + next_corner[a_corner];
         const index_t bl = b0 + previous_corner[b_corner];
-        const index_t p0 = triangles[ar], pr = triangles[a], pl = triangles[al], p1 = triangles[bl];
-        if (!in_circle(point(p0), point(pr), point(pl), point(p1))) {
+        const index_t p0 = tri[ar], pr = tri[a], pl = tri[al], p1 = tri[bl];
+        if (!in_circle(position[p0], position[pr], position[pl], position[p1])) {
             if (pop()) continue;
             break;
         }
 
-        triangles[a] = p1;
-        triangles[b] = p0;
-        const index_t hbl = halfedges[bl];
+        tri[a] = p1;
+        tri[b] = p0;
+        const index_t hbl = opposite[bl];
         if (hbl == invalid_index) {
             // The flipped edge lay on the hull: move the hull point's edge to a. The walk follows
             // hull_prev, which keeps the hull as it was before this point's insertion (points that
@@ -345,12 +347,12 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
             }
         }
         // The three links of the flip, in this order; every half-edge named exists already.
-        const auto link = [this](index_t from, index_t to) {
-            halfedges[from] = to;
-            if (to != invalid_index) halfedges[to] = from;
+        const auto link = [opposite](index_t from, index_t to) {
+            opposite[from] = to;
+            if (to != invalid_index) opposite[to] = from;
         };
         link(a, hbl);
-        link(b, halfedges[ar]);
+        link(b, opposite[ar]);
         link(ar, bl);
 
         const index_t br = b0 + next_corner[b_corner];
