@@ -4,6 +4,7 @@
 
 #include "../common/export_parameters.hpp"
 #include "../common/synthetic_terrain.hpp"
+#include "../common/terrain_mesh.hpp"
 
 #include "erosion/erosion_reference.hpp"
 
@@ -155,37 +156,9 @@ inline ExportCall dune_call(int size) {
             }};
 }
 
-// A terrain of 33 x 33 vertices over the unit square (heights in grid widths, normals upward
-// tilted), the mesh of the rasterizer calls.
-struct TerrainMesh {
-    std::vector<MeshRasterizerVector> vertices, normals;
-    std::vector<MeshRasterizerTriangle> triangles;
-
-    TerrainMesh() {
-        constexpr int side = 33;
-        const float step = 1.0f / (side - 1);
-        const auto height = [](float x, float y) { return 0.1f + 0.05f * std::sin(6.0f * x) * std::cos(5.0f * y); };
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const float fx = x * step, fy = y * step;
-                vertices.push_back({fx, fy, height(fx, fy), 0.0f});
-                const float gx = (height(fx + step, fy) - height(fx - step, fy)) / (2 * step);
-                const float gy = (height(fx, fy + step) - height(fx, fy - step)) / (2 * step);
-                const float l = std::sqrt(gx * gx + gy * gy + 1.0f);
-                normals.push_back({-gx / l, -gy / l, 1.0f / l, 0.0f});
-            }
-        for (int y = 0; y + 1 < side; ++y)
-            for (int x = 0; x + 1 < side; ++x) {
-                const auto i = static_cast<std::uint32_t>(y * side + x), r = i + 1, d = i + std::uint32_t{side};
-                triangles.push_back({{i, d, r}, 0u});
-                triangles.push_back({{r, d, d + 1}, 0u});
-            }
-    }
-    MeshRasterizerMesh record() const {
-        return {vertices.data(), static_cast<std::uint32_t>(vertices.size()), 0, triangles.data(),
-                static_cast<std::uint32_t>(triangles.size()), 0, normals.data()};
-    }
-};
+// Broad hills in grid widths, the heights of the rasterizer calls' mesh of 33 x 33 vertices.
+inline float broad_hills(float x, float y) { return 0.1f + 0.05f * std::sin(6.0f * x) * std::cos(5.0f * y); }
+constexpr int mesh_side = 33;
 
 inline MeshRasterizerParameters mesh_parameters(int size) {
     MeshRasterizerParameters p{};
@@ -198,7 +171,7 @@ inline MeshRasterizerParameters mesh_parameters(int size) {
 
 inline ExportCall render_mesh_call(int size) {
     auto grids = std::make_shared<Grids>(size, 2);
-    auto mesh = std::make_shared<TerrainMesh>();
+    auto mesh = std::make_shared<bench::TerrainMesh>(mesh_side, &broad_hills);
     const MeshRasterizerParameters p = mesh_parameters(size);
     return {[grids] { std::fill(grids->g[0].begin(), grids->g[0].end(), 0.0f); },
             [grids, mesh, p](QueueHandle q) {
@@ -210,7 +183,7 @@ inline ExportCall render_mesh_call(int size) {
 
 inline ExportCall triplanar_call(int size) {
     auto grids = std::make_shared<Grids>(size, 2);
-    auto mesh = std::make_shared<TerrainMesh>();
+    auto mesh = std::make_shared<bench::TerrainMesh>(mesh_side, &broad_hills);
     const MeshRasterizerParameters p = mesh_parameters(size);
     return {[grids] {
                 std::fill(grids->g[0].begin(), grids->g[0].end(), 0.0f);
@@ -227,7 +200,7 @@ inline ExportCall triplanar_call(int size) {
 
 inline ExportCall tangent_normals_call(int size) {
     auto grids = std::make_shared<Grids>(size, 3);
-    auto mesh = std::make_shared<TerrainMesh>();
+    auto mesh = std::make_shared<bench::TerrainMesh>(mesh_side, &broad_hills);
     auto lookup = std::make_shared<std::vector<MeshRasterizerLookupPosition>>(grids->input.size());
     auto heights = std::make_shared<std::vector<float>>(grids->input.size());
     for (std::size_t i = 0; i < heights->size(); ++i) (*heights)[i] = 0.001f * grids->input[i];
@@ -330,20 +303,10 @@ inline ExportCall cellular_call(int size) {
             }};
 }
 
-// 1024 rocks (one batch) of 2 to 20 pixels, one pixel a world unit.
+// 1024 rocks (one batch).
 inline ExportCall debris_call(int size) {
     auto grids = std::make_shared<Grids>(size, 4);
-    DebrisParameters p{};
-    p.grid_size = static_cast<std::uint32_t>(size);
-    p.world_size = static_cast<float>(size);
-    p.height_range = 1.0f;
-    p.particle_count = 1024;
-    p.max_size = 20.0f;
-    p.min_size = 2.0f;
-    p.friction = 0.3f;
-    p.restitution = 0.4f;
-    p.render_resting = 1;
-    p.seed = 11;
+    const DebrisParameters p = bench::debris_scatter(size, 1024);
     return {[grids] { grids->g[0] = grids->input; },
             [grids, p](QueueHandle q) {
                 auto& g = grids->g;
