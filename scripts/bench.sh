@@ -43,10 +43,12 @@ run() {
   name="$(basename "$bench")-t$threads"
   [ "$threads" = 0 ] || envs=(OMP_NUM_THREADS="$threads")
   echo "== $bench (threads: $threads): $filter"
+  # A benchmark that fails leaves no table rows, not a stopped run.
   env "${envs[@]}" "$build/bench/$bench" --benchmark_filter="$filter" \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
     --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out_format=json \
-    --benchmark_out="$out/json/$name.json" >/dev/null
+    --benchmark_out="$out/json/$name.json" >/dev/null ||
+    { echo "$bench failed" >&2; rm -f "$out/json/$name.json"; }
 }
 
 # Each export against its plain loops (the pairs are listed in scripts/bench_table.py).

@@ -6,6 +6,7 @@ import json
 import os
 import platform
 import re
+import sys
 import time
 
 # (operation, benchmark file, library benchmark, plain-loop benchmark, pair by the first argument only)
@@ -48,8 +49,12 @@ def load(directory):
         m = re.match(r"(.*)-t(\d+)\.json$", os.path.basename(path))
         if not m:
             continue
-        with open(path) as f:
-            data = json.load(f)
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:  # a benchmark that failed or was stopped mid-run
+            print(f"skipped {path}: {e}", file=sys.stderr)
+            continue
         context = context or data.get("context")
         entries = data.get("benchmarks", [])
         medians = {b["run_name"]: b for b in entries if b.get("aggregate_name") == "median"}

@@ -1,8 +1,11 @@
 // Parameters of export calls shared by several benchmarks.
 #pragma once
 
+#include <orvo/debris.h>
 #include <orvo/lighting.h>
 #include <orvo/thermal.h>
+
+#include <cstdint>
 
 namespace bench {
 
@@ -43,6 +46,22 @@ inline LightingParameters sun_and_sky(int size) {
     p.output_multiplier = 1.0f;
     p.sun_enabled = 1;
     p.sky_enabled = 1;
+    return p;
+}
+
+// Debris scattering on a side x side grid, one pixel a world unit, rocks of 2 to 20 pixels.
+inline DebrisParameters debris_scatter(int side, std::uint32_t particles) {
+    DebrisParameters p{};
+    p.grid_size = static_cast<std::uint32_t>(side);
+    p.world_size = static_cast<float>(side);
+    p.height_range = 1.0f;
+    p.particle_count = particles;
+    p.max_size = 20.0f;
+    p.min_size = 2.0f;
+    p.friction = 0.3f;
+    p.restitution = 0.4f;
+    p.render_resting = 1;
+    p.seed = 11;
     return p;
 }
 

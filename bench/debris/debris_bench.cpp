@@ -1,5 +1,6 @@
 // Debris scattering on the host processor, 1024 x 1024 cells, rocks of 2 to 20 pixels: the export
 // against the plain OpenMP loops over the same per-particle and per-pixel functions.
+#include "../common/export_parameters.hpp"
 #include "../common/synthetic_terrain.hpp"
 #include "debris/debris_reference.hpp"
 
@@ -16,20 +17,7 @@ namespace {
 
 constexpr int side = 1024;
 
-DebrisParameters scatter(std::uint32_t particles) {
-    DebrisParameters p{};
-    p.grid_size = side;
-    p.world_size = static_cast<float>(side);  // one pixel a world unit
-    p.height_range = 1.0f;
-    p.particle_count = particles;
-    p.max_size = 20.0f;
-    p.min_size = 2.0f;
-    p.friction = 0.3f;
-    p.restitution = 0.4f;
-    p.render_resting = 1;
-    p.seed = 11;
-    return p;
-}
+DebrisParameters scatter(std::uint32_t particles) { return bench::debris_scatter(side, particles); }
 
 void BM_DebrisSimulation(benchmark::State& state) {
     const DebrisParameters p = scatter(static_cast<std::uint32_t>(state.range(0)));

@@ -1,6 +1,7 @@
 // MeshRasterizer_RenderMeshWithTriplanarDisplacement and MeshRasterizer_ComputeTangentSpaceNormals
 // on the host processor at 2048² cells, each against the plain OpenMP loops of the same per-item
 // functions (reference/mesh/), with a coarse terrain mesh of 129² vertices over a detailed grid.
+#include "../common/terrain_mesh.hpp"
 #include "mesh/tangent_space_reference.hpp"
 #include "mesh/triplanar_reference.hpp"
 #include "mesh/vertex_frames.hpp"
@@ -25,37 +26,10 @@ constexpr int mesh_side = 129;
 float coarse(float x, float y) { return 0.1f + 0.05f * std::sin(6.0f * x) * std::cos(5.0f * y); }
 float detailed(float x, float y) { return coarse(x, y) + 0.002f * std::sin(300.0f * x + 170.0f * y); }
 
-struct TerrainMesh {
-    std::vector<Vector> vertices, normals;
-    std::vector<Triangle> triangles;
-
-    TerrainMesh() {
-        const float step = 1.0f / (mesh_side - 1);
-        for (int y = 0; y < mesh_side; ++y)
-            for (int x = 0; x < mesh_side; ++x) {
-                const float fx = x * step, fy = y * step;
-                vertices.push_back({fx, fy, coarse(fx, fy), 0.0f});
-                const float gx = (coarse(fx + step, fy) - coarse(fx - step, fy)) / (2 * step);
-                const float gy = (coarse(fx, fy + step) - coarse(fx, fy - step)) / (2 * step);
-                const float l = std::sqrt(gx * gx + gy * gy + 1.0f);
-                normals.push_back({-gx / l, -gy / l, 1.0f / l, 0.0f});
-            }
-        for (int y = 0; y + 1 < mesh_side; ++y)
-            for (int x = 0; x + 1 < mesh_side; ++x) {
-                const auto i = static_cast<std::uint32_t>(y * mesh_side + x), r = i + 1,
-                           d = i + static_cast<std::uint32_t>(mesh_side);
-                triangles.push_back({{i, d, r}, 0u});
-                triangles.push_back({{r, d, d + 1}, 0u});
-            }
-    }
-    MeshRasterizerMesh record() const {
-        return {vertices.data(), static_cast<std::uint32_t>(vertices.size()), 0, triangles.data(),
-                static_cast<std::uint32_t>(triangles.size()), 0, normals.data()};
-    }
-};
+using bench::TerrainMesh;
 
 const TerrainMesh& terrain_mesh() {
-    static const TerrainMesh mesh;
+    static const TerrainMesh mesh(mesh_side, coarse);
     return mesh;
 }
 

@@ -281,9 +281,13 @@ struct Run {
         }
         {
             const PhaseTimer timer(phases, &Phases::apply);
-            for_each_grid_cell(level.rows, level.columns, [&](index_t i) {
-                apply_change(level.sums[i], level.weights[i], level.heights[i], level.deposition[i],
-                             level.erosion[i]);
+            std::int64_t* sums = level.sums.data();
+            int* weights = level.weights.data();
+            float* heights = level.heights.data();
+            float* deposition = level.deposition.data();
+            float* erosion = level.erosion.data();
+            for_each_grid_cell(level.rows, level.columns, [=](index_t i) {
+                apply_change(sums[i], weights[i], heights[i], deposition[i], erosion[i]);
             });
         }
         count(3, 1);

@@ -17,13 +17,18 @@ void ParallelErosion::apply_changes(sycl::buffer<float, 2>& heights, sycl::buffe
         sycl::accessor grid(heights, cgh, sycl::read_write);
         sycl::accessor deposited(deposition_map, cgh, sycl::read_write);
         sycl::accessor eroded(erosion_map, cgh, sycl::read_write);
-        // No neighbours are read: the ring cells take the same function.
-        const auto cell = [=](stencil::index_t y, stencil::index_t x) {
-            const stencil::index_t c = y * columns + x;
-            apply_change(stencil::cells_of(sums)[c], stencil::cells_of(weights)[c], stencil::cells_of(grid)[c],
-                         stencil::cells_of(deposited)[c], stencil::cells_of(eroded)[c]);
-        };
-        launch.parallel_for(cgh, heights.get_range(), cell, cell);
+        // No neighbours are read: the ring cells take the same function. The pointers are taken
+        // once per work item, so a row's loop keeps them in registers.
+        launch.parallel_for(cgh, heights.get_range(), [=] {
+            const auto cell = [sum = stencil::cells_of(sums), weight = stencil::cells_of(weights),
+                               height = stencil::cells_of(grid), deposition = stencil::cells_of(deposited),
+                               erosion = stencil::cells_of(eroded),
+                               columns](stencil::index_t y, stencil::index_t x) ORVO_STENCIL_INLINE {
+                const stencil::index_t c = y * columns + x;
+                apply_change(sum[c], weight[c], height[c], deposition[c], erosion[c]);
+            };
+            return stencil::cell_functions(cell, cell);
+        });
     });
 }
 

@@ -28,28 +28,35 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
         sycl::accessor eroded(erosion_map, cgh, sycl::read_write);
         const stencil::index_t rows = static_cast<stencil::index_t>(range[0]);
         const stencil::index_t columns = static_cast<stencil::index_t>(range[1]);
-        // Without a mask the two mask arguments are unused stand-ins.
+        // Without a mask the two mask arguments are unused stand-ins. The pointers are taken once
+        // per work item, so a row's loop keeps them in registers.
         const auto run = [&](auto mask, auto mask_next) {
-            const auto cell = [=](stencil::index_t y, stencil::index_t x, stencil::index_t ym, stencil::index_t yp,
-                                  stencil::index_t xm, stencil::index_t xp) {
+            launch.parallel_for(cgh, range, [=] {
                 const float* mask_cells = nullptr;
                 float* next_cells = nullptr;
                 if constexpr (with_mask) {
                     mask_cells = stencil::cells_of(mask);
                     next_cells = stencil::cells_of(mask_next);
                 }
-                const float change = shape_change<with_mask>(stencil::cells_of(grid), mask_cells, next_cells, columns,
-                                                             y, x, ym, yp, xm, xp, settings);
-                const stencil::index_t c = y * columns + x;
-                stencil::cells_of(delta)[c] = change;
-                stencil::cells_of(eroded)[c] = stencil::cells_of(eroded)[c] + change;
-            };
-            launch.parallel_for(
-                cgh, range, [=](stencil::index_t y, stencil::index_t x) { cell(y, x, y - 1, y + 1, x - 1, x + 1); },
-                [=](stencil::index_t y, stencil::index_t x) {
-                    cell(y, x, y > 0 ? y - 1 : 0, y + 1 < rows ? y + 1 : y, x > 0 ? x - 1 : 0,
-                         x + 1 < columns ? x + 1 : x);
-                });
+                const float* grid_cells = stencil::cells_of(grid);
+                float* delta_cells = stencil::cells_of(delta);
+                float* eroded_cells = stencil::cells_of(eroded);
+                const auto cell = [=](stencil::index_t y, stencil::index_t x, stencil::index_t ym, stencil::index_t yp,
+                                      stencil::index_t xm, stencil::index_t xp) ORVO_STENCIL_INLINE {
+                    const float change = shape_change<with_mask>(grid_cells, mask_cells, next_cells, columns, y, x, ym,
+                                                                 yp, xm, xp, settings);
+                    const stencil::index_t c = y * columns + x;
+                    delta_cells[c] = change;
+                    eroded_cells[c] = eroded_cells[c] + change;
+                };
+                return stencil::cell_functions(
+                    [=](stencil::index_t y, stencil::index_t x)
+                        ORVO_STENCIL_INLINE { cell(y, x, y - 1, y + 1, x - 1, x + 1); },
+                    [=](stencil::index_t y, stencil::index_t x) ORVO_STENCIL_INLINE {
+                        cell(y, x, y > 0 ? y - 1 : 0, y + 1 < rows ? y + 1 : y, x > 0 ? x - 1 : 0,
+                             x + 1 < columns ? x + 1 : x);
+                    });
+            });
         };
         if constexpr (with_mask) {
             sycl::accessor mask(shape_mask, cgh, sycl::read_only);

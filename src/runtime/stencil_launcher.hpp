@@ -26,6 +26,11 @@
 //   and reads nothing that another cell of the same launch writes.
 // - Read grids through plain pointers (`stencil::cells_of(accessor)`, or USM pointers), so that
 //   the interior loop vectorises; accessor subscripts work too but may keep it scalar.
+// - Pointers taken from accessors per cell cost a few instructions per cell (the runtime may
+//   check where they are asked for). The bound form takes them once per work item instead:
+//   `parallel_for(cgh, range, bind)`, where `bind()` runs inside the kernel (once per row on the
+//   host processor, once per cell elsewhere), takes the pointers and returns
+//   `stencil::cell_functions(interior, border)` over them (see the second example).
 // - A runtime switch that changes the arithmetic of every cell (a mask in use or not) is best
 //   decided outside the cell: launch one of two instantiations (see the example).
 // - Build the source file with ORVO_STENCIL_COMPILE_OPTIONS (cmake/Flags.cmake), which lets
@@ -58,6 +63,20 @@
 //               });
 //       };
 //       if (mask_on) run(std::true_type{}); else run(std::false_type{});
+//   });
+//
+// Example, bound form: a per-cell update without neighbours, the pointers taken once per item.
+//
+//   queue.submit([&](sycl::handler& cgh) {
+//       sycl::accessor a_acc(a, cgh, sycl::read_write);
+//       sycl::accessor b_acc(b, cgh, sycl::read_only);
+//       launch.parallel_for(cgh, a.get_range(), [=] {
+//           const auto cell = [a = stencil::cells_of(a_acc), b = stencil::cells_of(b_acc),
+//                              columns](stencil::index_t y, stencil::index_t x) ORVO_STENCIL_INLINE {
+//               a[y * columns + x] += b[y * columns + x];
+//           };
+//           return stencil::cell_functions(cell, cell);
+//       });
 //   });
 #pragma once
 
@@ -121,6 +140,19 @@ ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns
     for (index_t x = columns - margin; x < columns; ++x) border(y, x);
 }
 
+// The two per-cell functions of a launch, as the bound form's `bind()` returns them.
+template <class Interior, class Border>
+struct CellFunctions {
+    Interior interior;
+    Border border;
+};
+
+template <class Interior, class Border>
+ORVO_STENCIL_INLINE inline CellFunctions<Interior, Border> cell_functions(const Interior& interior,
+                                                                         const Border& border) {
+    return {interior, border};
+}
+
 class StencilLauncher {
 public:
     // Rows on the host processor, cells elsewhere; a ring of `margin` border cells (at least 1).
@@ -154,6 +186,31 @@ public:
                     interior(y, x);
                 else
                     border(y, x);
+            });
+        }
+    }
+
+    // The bound form: `bind()`, called inside the kernel once per work item, returns the
+    // `CellFunctions` of the item's cells (see the file's head).
+    template <class Bind>
+    void parallel_for(sycl::handler& cgh, sycl::range<2> range, const Bind& bind) const {
+        const index_t rows = static_cast<index_t>(range[0]);
+        const index_t columns = static_cast<index_t>(range[1]);
+        const index_t margin = margin_;
+        if (on_rows_) {
+            cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
+                const auto cells = bind();
+                run_row(static_cast<index_t>(row[0]), rows, columns, cells.interior, cells.border, margin);
+            });
+        } else {
+            cgh.parallel_for(range, [=](sycl::item<2> item) {
+                const index_t y = static_cast<index_t>(item[0]);
+                const index_t x = static_cast<index_t>(item[1]);
+                const auto cells = bind();
+                if (is_interior(y, x, rows, columns, margin))
+                    cells.interior(y, x);
+                else
+                    cells.border(y, x);
             });
         }
     }

@@ -1,6 +1,6 @@
 // The stencil launcher: every cell runs exactly once, in the form its place asks for (with a
-// border ring one or more cells wide), in both launch shapes and on every grid shape, and the
-// shape follows the queue's device.
+// border ring one or more cells wide), in both launch shapes, on every grid shape and in the bound
+// form too, and the shape follows the queue's device.
 #include "runtime/stencil_launcher.hpp"
 
 #include <hostsycl/control.hpp>
@@ -17,14 +17,16 @@ namespace {
 constexpr int interior_mark = 1;
 constexpr int border_mark = 16;
 
-// Marks every cell of a rows x columns grid by the form that ran on it (visits add up), through
-// a buffer in a command group, or on a device array.
-std::vector<int> marks(sycl::queue& q, const StencilLauncher& launch, std::size_t rows, std::size_t columns,
-                       bool device_array) {
+// How a launch reaches its grid: a device array, a buffer's accessor asked per cell, or the bound
+// form over the accessor's pointer.
+enum class Way { device_array, buffer, bound };
+
+// Marks every cell of a rows x columns grid by the form that ran on it (visits add up).
+std::vector<int> marks(sycl::queue& q, const StencilLauncher& launch, std::size_t rows, std::size_t columns, Way way) {
     std::vector<int> cells(rows * columns, 0);
     const stencil::index_t width = static_cast<stencil::index_t>(columns);
     const sycl::range<2> range(rows, columns);
-    if (device_array) {
+    if (way == Way::device_array) {
         int* a = sycl::malloc_shared<int>(cells.size(), q);
         q.fill(a, 0, cells.size());
         launch.parallel_for(
@@ -39,6 +41,15 @@ std::vector<int> marks(sycl::queue& q, const StencilLauncher& launch, std::size_
         sycl::buffer<int, 2> grid(cells.data(), range);
         q.submit([&](sycl::handler& cgh) {
             sycl::accessor a(grid, cgh, sycl::read_write);
+            if (way == Way::bound) {
+                launch.parallel_for(cgh, range, [=] {
+                    int* cell = stencil::cells_of(a);
+                    return stencil::cell_functions(
+                        [=](stencil::index_t y, stencil::index_t x) { cell[y * width + x] += interior_mark; },
+                        [=](stencil::index_t y, stencil::index_t x) { cell[y * width + x] += border_mark; });
+                });
+                return;
+            }
             launch.parallel_for(
                 cgh, range,
                 [=](stencil::index_t y, stencil::index_t x) { stencil::cells_of(a)[y * width + x] += interior_mark; },
@@ -62,11 +73,10 @@ TEST(StencilLauncher, EveryCellRunsOnceInTheFormOfItsPlace) {
             const StencilLauncher launch(on_rows, margin);
             ASSERT_EQ(launch.margin(), static_cast<stencil::index_t>(ring));
             for (const Shape& s : shapes) {
-                const bool device_array = s.columns % 2 == 1;
+                const Way way = static_cast<Way>((s.rows + s.columns) % 3);
                 SCOPED_TRACE(testing::Message() << (on_rows ? "rows " : "cells ") << s.rows << " x " << s.columns
-                                                << " margin " << margin
-                                                << (device_array ? " on a device array" : " through a buffer"));
-                const std::vector<int> got = marks(q, launch, s.rows, s.columns, device_array);
+                                                << " margin " << margin << " way " << static_cast<int>(way));
+                const std::vector<int> got = marks(q, launch, s.rows, s.columns, way);
                 for (std::size_t y = 0; y < s.rows; ++y)
                     for (std::size_t x = 0; x < s.columns; ++x) {
                         const bool interior = y >= ring && x >= ring && y + ring < s.rows && x + ring < s.columns;
