@@ -1,5 +1,6 @@
-// The median filter as plain OpenMP loops over the kernels' per-cell function, for benchmarks:
-// every cell reads its window through clamped rows and columns.
+// The median filter as plain OpenMP loops over the kernels' own row function, for benchmarks:
+// rows shared among the threads, each a vector of cells at a time where the window lies inside
+// the grid's columns, single clamped cells elsewhere.
 #pragma once
 
 #include "filters/median_parameters.hpp"
@@ -19,14 +20,10 @@ inline void filter(std::vector<float>& grid, std::int64_t n, int radius, unsigne
     std::vector<float> scratch(grid.size());
     for (unsigned pass = 0; pass < iterations; ++pass) {
         with_radius<8>(r, [&](auto R) {
-            constexpr int rr = decltype(R)::value;
             const float* s = grid.data();
             float* d = scratch.data();
 #pragma omp parallel for
-            for (std::int64_t y = 0; y < n; ++y)
-                for (std::int64_t x = 0; x < n; ++x)
-                    d[y * n + x] = window_median<rr>(
-                        [&](int dy, int dx) { return s[clamp_cell(y + dy, n) * n + clamp_cell(x + dx, n)]; });
+            for (std::int64_t y = 0; y < n; ++y) median_row<decltype(R)::value>(s, d, n, y);
         });
         std::swap(grid, scratch);
     }
