@@ -1,5 +1,5 @@
-// The cellular rendition as plain OpenMP loops over the kernels' own per-item functions, for
-// tests and benchmarks: heights in, heights and values out.
+// The cellular rendition as plain OpenMP loops over the kernels' own row functions (as the
+// host processor runs them), for tests and benchmarks: heights in, heights and values out.
 #pragma once
 
 #include "filters/cellular_cell.hpp"
@@ -20,8 +20,8 @@ void render(const Parameters& p, std::vector<float>& heights, std::vector<float>
     std::vector<float> weights(features.size()), cell_values(features.size());
     const CellSettings settings = cell_settings(p, g, mask != nullptr);
 #pragma omp parallel for
-    for (int i = 0; i < cells; ++i)
-        make_cell<G>(i, settings, heights.data(), mask, features.data(), weights.data(), cell_values.data());
+    for (int row = 0; row < g.ny * g.nz; ++row)
+        make_cell_row<G>(row, settings, heights.data(), mask, features.data(), weights.data(), cell_values.data());
     std::vector<int> tops(static_cast<std::size_t>(g.nx) * g.ny), dilated(tops.size());
 #pragma omp parallel for
     for (int y = 0; y < g.ny; ++y)
@@ -34,10 +34,8 @@ void render(const Parameters& p, std::vector<float>& heights, std::vector<float>
     values.assign(heights.size(), 0.0f);
 #pragma omp parallel for
     for (std::int64_t y = 0; y < p.height; ++y)
-        for (std::int64_t x = 0; x < p.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * p.width + x);
-            surface_at(x, y, g, dilated.data(), weights.data(), features.data(), cell_values.data(), heights[i], values[i]);
-        }
+        surface_row(y, p.width, g, dilated.data(), weights.data(), features.data(), cell_values.data(), heights.data(),
+                    values.data());
 }
 
 }  // namespace cellular::reference
