@@ -143,28 +143,33 @@ inline constexpr NeighbourOffsets neighbour_offsets = [] {
 }();
 
 // For each of the 9 candidates around the pixel's cell, at offset (ox, oy) = k % 3 - 1, k / 3 - 1,
-// the order in which its neighbours are visited: those lying towards the pixel's cell first
-// (their planes most often leave the line outside the candidate), the others as listed above.
+// two orders in which to visit its neighbours: [0] those lying towards the pixel's cell first
+// (their planes most often leave the line outside the candidate), the others as listed above;
+// [1], once a top is known, the neighbours above first (their planes most often bring the
+// candidate's top below it), then as [0].
 struct NeighbourOrders {
-    unsigned char j[9][26];
+    unsigned char j[2][9][26];
 };
 inline constexpr NeighbourOrders neighbour_orders = [] {
     NeighbourOrders t{};
-    for (int k = 0; k < 9; ++k) {
-        const int ox = k % 3 - 1, oy = k / 3 - 1;
-        int score[26] = {};
-        for (int j = 0; j < 26; ++j) {
-            const auto& o = neighbour_offsets.d[j];
-            score[j] = 2 * (o[0] * ox + o[1] * oy) + (o[2] != 0 ? 1 : 0);  // toward the pixel: -2 each
-            t.j[k][j] = static_cast<unsigned char>(j);
-        }
-        for (int a = 1; a < 26; ++a)  // stable insertion sort by score
-            for (int b = a; b > 0 && score[t.j[k][b]] < score[t.j[k][b - 1]]; --b) {
-                const unsigned char x = t.j[k][b];
-                t.j[k][b] = t.j[k][b - 1];
-                t.j[k][b - 1] = x;
+    for (int above_first = 0; above_first < 2; ++above_first)
+        for (int k = 0; k < 9; ++k) {
+            const int ox = k % 3 - 1, oy = k / 3 - 1;
+            unsigned char* order = t.j[above_first][k];
+            int score[26] = {};
+            for (int j = 0; j < 26; ++j) {
+                const auto& o = neighbour_offsets.d[j];
+                score[j] = 2 * (o[0] * ox + o[1] * oy) + (o[2] != 0 ? 1 : 0);  // toward the pixel: -2 each
+                if (above_first != 0 && o[2] != 1) score[j] += 16;
+                order[j] = static_cast<unsigned char>(j);
             }
-    }
+            for (int a = 1; a < 26; ++a)  // stable insertion sort by score
+                for (int b = a; b > 0 && score[order[b]] < score[order[b - 1]]; --b) {
+                    const unsigned char x = order[b];
+                    order[b] = order[b - 1];
+                    order[b - 1] = x;
+                }
+        }
     return t;
 }();
 
@@ -230,7 +235,7 @@ inline bool candidate_top(float Px, float Py, int Xc, int Yc, int Z, int cy, flo
                           unsigned char* state = nullptr, Plane* planes = nullptr, int order = 4) {
     const std::int64_t own = grid.index(Xc, Yc, Z);
     float lo = 0.0f, hi = 3.4028235e38f;
-    for (const unsigned char j : neighbour_orders.j[order]) {
+    for (const unsigned char j : neighbour_orders.j[floor > 0.0f ? 1 : 0][order]) {
         const auto& o = neighbour_offsets.d[j];
         const int dx = o[0], Yn = Yc + o[1], dz = o[2];
         if (dx * dx + (Yn - cy) * (Yn - cy) + dz * dz >= 4) continue;
