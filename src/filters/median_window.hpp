@@ -7,6 +7,7 @@
 #include "runtime/stencil_launcher.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -46,7 +47,7 @@ constexpr int mark_middle(std::array<Comparator, batcher_size(N)>& all, std::arr
     bool live[N] = {};
     live[N / 2 - 1] = live[N / 2] = live[N / 2 + 1] = true;
     int kept = 0;
-    for (int c = batcher_size(N) - 1; c >= 0; --c) {
+    for (int c = static_cast<int>(all.size()) - 1; c >= 0; --c) {
         keep[c] = live[all[c].a] || live[all[c].b];
         if (keep[c]) {
             live[all[c].a] = live[all[c].b] = true;
@@ -84,7 +85,7 @@ constexpr std::array<Comparator, network_detail::middle_size<N>()> middle_networ
     network_detail::mark_middle<N>(all, keep);
     std::array<Comparator, network_detail::middle_size<N>()> kept{};
     int k = 0;
-    for (int c = 0; c < network_detail::batcher_size(N); ++c)
+    for (std::size_t c = 0; c < all.size(); ++c)
         if (keep[c]) kept[k++] = all[c];
     return kept;
 }
