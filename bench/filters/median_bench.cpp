@@ -22,7 +22,7 @@ namespace {
 
 void median_args(benchmark::internal::Benchmark* b) {
     for (const int n : {1024, 2048})
-        for (const int r : {1, 4, 8}) b->Args({n, r});
+        for (const int r : {1, 2, 4, 8}) b->Args({n, r});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

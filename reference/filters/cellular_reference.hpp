@@ -1,5 +1,5 @@
-// The cellular rendition as plain OpenMP loops over the kernels' own per-item functions, for
-// tests and benchmarks: heights in, heights and values out.
+// The cellular rendition as plain OpenMP loops over the kernels' own row functions (as the
+// host processor runs them), for tests and benchmarks: heights in, heights and values out.
 #pragma once
 
 #include "filters/cellular_cell.hpp"
@@ -7,21 +7,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace cellular::reference {
+
+// An array of n elements without initial values (the element types hold plain numbers).
+template <class T>
+class Uninitialised {
+public:
+    explicit Uninitialised(std::size_t n) : p_(static_cast<T*>(std::malloc(n * sizeof(T)))) {
+        if (p_ == nullptr) throw std::bad_alloc();
+    }
+    ~Uninitialised() { std::free(p_); }
+    Uninitialised(const Uninitialised&) = delete;
+    Uninitialised& operator=(const Uninitialised&) = delete;
+    T* data() const { return p_; }
+
+private:
+    T* p_;
+};
 
 // `p.scale` is the scale to use (as the export writes it back); `mask` may be null.
 template <int G>
 void render(const Parameters& p, std::vector<float>& heights, std::vector<float>& values, const float* mask) {
     const CellGrid g = cell_grid_of(p);
-    const int cells = static_cast<int>(g.cells());
-    std::vector<Point> features(static_cast<std::size_t>(cells));
-    std::vector<float> weights(features.size()), cell_values(features.size());
+    const std::size_t cells = static_cast<std::size_t>(g.cells());
+    // Left uninitialised, as the export's device arrays: the cell loop writes every element.
+    const Uninitialised<Point> features(cells);
+    const Uninitialised<float> weights(cells), cell_values(cells);
     const CellSettings settings = cell_settings(p, g, mask != nullptr);
 #pragma omp parallel for
-    for (int i = 0; i < cells; ++i)
-        make_cell<G>(i, settings, heights.data(), mask, features.data(), weights.data(), cell_values.data());
+    for (int row = 0; row < g.ny * g.nz; ++row)
+        make_cell_row<G>(row, settings, heights.data(), mask, features.data(), weights.data(), cell_values.data());
     std::vector<int> tops(static_cast<std::size_t>(g.nx) * g.ny), dilated(tops.size());
 #pragma omp parallel for
     for (int y = 0; y < g.ny; ++y)
@@ -31,13 +50,11 @@ void render(const Parameters& p, std::vector<float>& heights, std::vector<float>
     for (int y = 0; y < g.ny; ++y)
         for (int x = 0; x < g.nx; ++x)
             dilated[static_cast<std::size_t>(y) * g.nx + x] = dilated_top(x, y, g.nx, g.ny, tops.data());
-    values.assign(heights.size(), 0.0f);
+    values.resize(heights.size());
 #pragma omp parallel for
     for (std::int64_t y = 0; y < p.height; ++y)
-        for (std::int64_t x = 0; x < p.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * p.width + x);
-            surface_at(x, y, g, dilated.data(), weights.data(), features.data(), cell_values.data(), heights[i], values[i]);
-        }
+        surface_row(y, p.width, g, dilated.data(), weights.data(), features.data(), cell_values.data(), heights.data(),
+                    values.data());
 }
 
 }  // namespace cellular::reference

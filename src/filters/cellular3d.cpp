@@ -25,15 +25,23 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
                                   true);
 
     const cellular::CellSettings cell = cellular::cell_settings(params, grid, mask != nullptr);
+    // On a host-processor device one item runs a row of cells or pixels, which spares the cells
+    // their index divisions and lets a row's pixels share their candidates' planes.
+    const bool on_rows = q.get_device().is_cpu();
     {
         const float* h = device_heights.state->data;
         const float* m = device_mask.state->data;
         cellular::Point* f = features->state->data;
         float* wt = weights->state->data;
         float* v = values->state->data;
-        q.parallel_for(sycl::range<1>(static_cast<std::size_t>(grid.cells())), [=](sycl::id<1> i) {
-             cellular::make_cell<G>(static_cast<int>(i[0]), cell, h, m, f, wt, v);
-         }).wait();
+        if (on_rows)
+            q.parallel_for(sycl::range<1>(static_cast<std::size_t>(grid.ny) * static_cast<std::size_t>(grid.nz)),
+                           [=](sycl::id<1> row) { cellular::make_cell_row<G>(static_cast<int>(row[0]), cell, h, m, f, wt, v); })
+                .wait();
+        else
+            q.parallel_for(sycl::range<1>(static_cast<std::size_t>(grid.cells())), [=](sycl::id<1> i) {
+                 cellular::make_cell<G>(static_cast<int>(i[0]), cell, h, m, f, wt, v);
+             }).wait();
     }
 
     const sycl::range<2> columns(static_cast<std::size_t>(grid.ny), static_cast<std::size_t>(grid.nx));
@@ -55,10 +63,15 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
     });
     float* out_heights = device_heights.state->data;
     float* out_values = device_values.state->data;
-    q.parallel_for(pixels, [=](sycl::item<2> it) {
-        const std::int64_t y = static_cast<std::int64_t>(it[0]), x = static_cast<std::int64_t>(it[1]);
-        cellular::surface_at(x, y, g, dilated, wt, f, v, out_heights[y * w + x], out_values[y * w + x]);
-    });
+    if (on_rows)
+        q.parallel_for(sycl::range<1>(pixels[0]), [=](sycl::id<1> row) {
+            cellular::surface_row(static_cast<std::int64_t>(row[0]), w, g, dilated, wt, f, v, out_heights, out_values);
+        });
+    else
+        q.parallel_for(pixels, [=](sycl::item<2> it) {
+            const std::int64_t y = static_cast<std::int64_t>(it[0]), x = static_cast<std::int64_t>(it[1]);
+            cellular::surface_at(x, y, g, dilated, wt, f, v, out_heights[y * w + x], out_values[y * w + x]);
+        });
     // The releases wait for the queue; the grids come back where they are not the host's own.
 }
 

@@ -27,11 +27,25 @@ Launch launch_for(const sycl::device& device, int r) {
 
 namespace {
 
-// One pass through the stencil launcher: cells whose window lies inside the grid read it
-// directly, the ring of r cells along the edges reads through clamped rows and columns.
+// One pass with one item per row (host processor): median_row, blocks of cells a vector at a time.
 template <int R>
-void pass_on_cells(sycl::queue& queue, bool on_rows, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& target) {
-    const StencilLauncher launch(on_rows, R);
+void pass_on_rows(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& target) {
+    const stencil::index_t n = static_cast<stencil::index_t>(source.get_range()[0]);
+    queue.submit([&](sycl::handler& cgh) {
+        sycl::accessor src(source, cgh, sycl::read_only);
+        sycl::accessor dst(target, cgh, sycl::write_only, sycl::no_init);
+        cgh.parallel_for(sycl::range<1>(source.get_range()[0]), [=](sycl::id<1> row) {
+            median_row<R>(stencil::cells_of(src), stencil::cells_of(dst), n, static_cast<stencil::index_t>(row[0]));
+        });
+    });
+}
+
+// One pass with one item per cell (a device whose work-groups hold no tile), through the stencil
+// launcher: cells whose window lies inside the grid read it directly, the ring of r cells along
+// the edges reads through clamped rows and columns.
+template <int R>
+void pass_on_cells(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& target) {
+    const StencilLauncher launch(false, R);
     const stencil::index_t n = static_cast<stencil::index_t>(source.get_range()[0]);
     queue.submit([&](sycl::handler& cgh) {
         sycl::accessor src(source, cgh, sycl::read_only);
@@ -88,10 +102,12 @@ void pass_on_tiles(sycl::queue& queue, int side, sycl::buffer<float, 2>& source,
 
 template <int R>
 void pass(sycl::queue& queue, Launch launch, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& target) {
-    if (launch.form == Form::tile)
+    if (launch.form == Form::rows)
+        pass_on_rows<R>(queue, source, target);
+    else if (launch.form == Form::tile)
         pass_on_tiles<R>(queue, launch.side, source, target);
     else
-        pass_on_cells<R>(queue, launch.form == Form::rows, source, target);
+        pass_on_cells<R>(queue, source, target);
 }
 
 }  // namespace

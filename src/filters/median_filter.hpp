@@ -10,7 +10,7 @@
 
 namespace median_filter {
 
-// How a pass runs: one item per row through the stencil launcher (host processor), one
+// How a pass runs: one item per row, a vector of cells at a time (host processor), one
 // work-group per tile of side x side cells gathering from local memory (other devices), or one
 // item per cell reading the grid directly (a device whose work-groups or local memory hold no
 // tile). All three compute the same bits.

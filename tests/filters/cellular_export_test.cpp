@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -274,6 +275,101 @@ TEST_F(CellularExport, RepeatableAcrossRunsAndDevicesAndSensitiveToSeedAndGenera
     ASSERT_EQ(device.status, ORVO_STATUS_OK);
     EXPECT_EQ(float_bits(host.heights), float_bits(device.heights));
     EXPECT_EQ(float_bits(host.values), float_bits(device.values));
+}
+
+// The surface search as written, over the cells of the plain loops' cell kernel: every neighbour
+// in the listed order (levels Z - 1, Z, Z + 1, rows, columns), no candidate dropped before its
+// interval empties, no planes shared between pixels; vertical planes and coincident points as
+// the export treats them.
+void model_surface(const Cellular3DParameters& p, const std::vector<float>& input, const float* mask,
+                   std::vector<float>& heights, std::vector<float>& values) {
+    using namespace cellular;
+    const CellGrid g = cell_grid_of(p);
+    const std::size_t cells = static_cast<std::size_t>(g.cells());
+    std::vector<Point> features(cells);
+    std::vector<float> weights(cells), cell_values(cells);
+    const CellSettings settings = cell_settings(p, g, mask != nullptr);
+    for (int i = 0; i < static_cast<int>(cells); ++i)
+        make_cell<0>(i, settings, input.data(), mask, features.data(), weights.data(), cell_values.data());
+    std::vector<int> tops(static_cast<std::size_t>(g.nx) * g.ny), dilated(tops.size());
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) tops[static_cast<std::size_t>(y) * g.nx + x] = column_top(x, y, g.nx, g.ny, g.nz, weights.data());
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) dilated[static_cast<std::size_t>(y) * g.nx + x] = dilated_top(x, y, g.nx, g.ny, tops.data());
+    heights.assign(input.size(), 0.0f);
+    values.assign(input.size(), 0.0f);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const float Px = g.qx * static_cast<float>(x), Py = g.qy * static_cast<float>(y);
+            const int cx = static_cast<int>(Px), cy = static_cast<int>(Py);
+            const int top = dilated[static_cast<std::size_t>(std::min(cy + 2, g.ny - 1)) * g.nx + std::min(cx + 2, g.nx - 1)];
+            const int z0 = std::min(top, g.z_max - 1);
+            float best = 0.0f, best_value = 0.0f;
+            for (int Z = z0; z0 > -2; --Z) {
+                const bool found_before = best > 0.0f;
+                for (int Yc = cy - 1; Yc <= cy + 1; ++Yc)
+                    for (int Xc = cx - 1; Xc <= cx + 1; ++Xc) {
+                        const float w = weights[g.index(Xc, Yc, Z)];
+                        if (w == 0.0f || w != w) continue;
+                        const float gap = 1.0f - w;
+                        const Point fc = features[g.index(Xc, Yc, Z)];
+                        float lo = 0.0f, hi = 3.4028235e38f;
+                        bool rejected = false;
+                        for (int Zn = Z - 1; Zn <= Z + 1 && !rejected; ++Zn)
+                            for (int Yn = Yc - 1; Yn <= Yc + 1 && !rejected; ++Yn)
+                                for (int dx = -1; dx <= 1 && !rejected; ++dx) {
+                                    if ((dx == 0 && Yn == Yc && Zn == Z) || dx * dx + (Yn - cy) * (Yn - cy) + (Zn - Z) * (Zn - Z) >= 4)
+                                        continue;
+                                    const Point fn = features[g.index(Xc + dx, Yn, Zn)];
+                                    const Point d = fn - fc;
+                                    const float length2 = d.x() * d.x() + d.y() * d.y() + d.z() * d.z();
+                                    if (length2 == 0.0f) continue;
+                                    const float inverse = 1.0f / std::sqrt(length2);
+                                    const float nx = d.x() * inverse, ny = d.y() * inverse, nz = d.z() * inverse;
+                                    const float mx = (fc.x() + fn.x()) / 2.0f, my = (fc.y() + fn.y()) / 2.0f,
+                                                mz = (fc.z() + fn.z()) / 2.0f;
+                                    const float vx = Px - mx + gap * nx, vy = Py - my + gap * ny;
+                                    const float along = vy * ny + vx * nx;
+                                    if (nz == 0.0f) {
+                                        rejected = along > 0.0f;
+                                        continue;
+                                    }
+                                    const float hN = (mz - (along / nz + gap * nz)) * g.rcz;
+                                    if (nz > 0.0f)
+                                        hi = std::min(hi, hN);
+                                    else
+                                        lo = std::max(lo, hN);
+                                    rejected = lo > hi;
+                                }
+                        if (!rejected && hi > best) {
+                            best = hi;
+                            best_value = cell_values[g.index(Xc, Yc, Z)];
+                        }
+                    }
+                if (found_before || Z - 1 <= -2) break;
+            }
+            heights[static_cast<std::size_t>(y) * p.width + x] = best;
+            values[static_cast<std::size_t>(y) * p.width + x] = best_value;
+        }
+}
+
+// The host processor's rows (planes shared along a row, candidates dropped once they cannot win,
+// neighbours in another order) give the bits of the search as written, with and without a mask.
+TEST_F(CellularExport, RowsMatchTheSearchAsWritten) {
+    const int w = 48, h = 40;
+    const std::vector<float> input = dome(w, h);
+    std::vector<float> mask(input.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 5) / 4.0f;
+    for (const float* m : {static_cast<const float*>(nullptr), static_cast<const float*>(mask.data())}) {
+        SCOPED_TRACE(m != nullptr ? "mask" : "no mask");
+        const Cellular3DParameters p = parameters(w, h);
+        const Output out = render(&cpu, p, input, m);
+        ASSERT_EQ(out.status, ORVO_STATUS_OK);
+        std::vector<float> heights, values;
+        model_surface(p, input, m, heights, values);
+        EXPECT_EQ(float_bits(out.heights), float_bits(heights));
+        EXPECT_EQ(float_bits(out.values), float_bits(values));
+    }
 }
 
 // A mask of zeros cancels the gap; no mask applies it everywhere, as a mask of ones does.

@@ -146,10 +146,11 @@ TEST_F(MedianExport, DecaysRemovesSpikesAndAveragesTheThreeMiddleSamples) {
 }
 
 // NaN ranks above every number: a window with fewer than (samples - 1) / 2 NaN samples keeps a
-// number, one with at least that many becomes NaN.
+// number, one with at least that many becomes NaN. The grid is wide enough for the host
+// processor's blocks of cells, which hand windows holding NaN to the single-cell form.
 TEST_F(MedianExport, NanSamplesRankAboveEveryNumber) {
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    const unsigned n = 8;
+    const unsigned n = 32;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const int nans : {3, 4}) {  // radius 1: 9 samples, m = 4
         SCOPED_TRACE(testing::Message() << nans << " NaN samples");
