@@ -241,7 +241,7 @@ TEST_F(DeviceLayer, DeviceSpecPicksTheFirstMatchingDevice) {
     EXPECT_TRUE(host_journal.empty()) << "CreateSyclQueue never reports";
 }
 
-TEST_F(DeviceLayer, AnyExceptionInCreateSyclQueueGivesNullAndKeepsItsEffects) {
+TEST_F(DeviceLayer, CreateSyclQueueFailuresGiveNullAndKeepTheirEffects) {
     const std::string twin = "GpuDiscrete/CUDA/NVIDIA Corporation/Twin/4318";
     const device_config broken = gpu_device(backend::cuda, "Broken", 4318, "r550", "sm_86");
     const device_config twin_device = gpu_device(backend::cuda, "Twin", 4318, "12040", "sm_86");
@@ -250,18 +250,22 @@ TEST_F(DeviceLayer, AnyExceptionInCreateSyclQueueGivesNullAndKeepsItsEffects) {
     std::stringbuf own_buffer;
     std::cerr.rdbuf(&own_buffer);
 
-    // An unreadable driver number of a device examined before the match (a standard exception).
+    // A device whose driver number cannot be read has no description: the walk passes over it,
+    // as the scan drops it, and the device after it can still be named.
     control::set_devices({broken, twin_device});
-    EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);
+    QueueHandle handle = lib.create_queue(twin.c_str(), &first);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(static_cast<sycl::queue*>(handle)->get_device() == runtime_device(1));
+    lib.destroy_queue(handle);
     std::streambuf* const null_buffer = std::cerr.rdbuf();
     EXPECT_NE(null_buffer, &own_buffer);
     std::cerr << "discarded" << std::flush;
     EXPECT_TRUE(own_buffer.str().empty());
-    // The same device after the match is never examined.
-    control::set_devices({twin_device, broken});
-    QueueHandle handle = lib.create_queue(twin.c_str(), &first);
-    EXPECT_NE(handle, nullptr);
-    lib.destroy_queue(handle);
+    // A failing device query of a device examined before the match is a SYCL error: null.
+    control::set_devices({twin_device, twin_device});
+    control::set_query_fault(0, {control::fault_kind::sycl_error, "vendor query refused"}, "vendor");
+    EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);
+    control::set_query_fault(0, {});
     // A SYCL exception of the listing, for a spec and for "cpu".
     control::set_get_devices_fault({control::fault_kind::sycl_error, "no platform"});
     EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);
