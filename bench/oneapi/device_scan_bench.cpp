@@ -48,6 +48,6 @@ void BM_GetDevices(benchmark::State& state) {
     state.counters["per_device"] = benchmark::Counter(static_cast<double>(state.iterations() * devices.size()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GetDevices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetDevices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
