@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,16 +41,7 @@ device_config with_vendor(device_config c, std::string vendor) {
     return c;
 }
 
-class OneApiDevices : public ::testing::Test {
-protected:
-    void SetUp() override {
-        control::reset();
-        host_journal.clear();
-    }
-    void TearDown() override { control::reset(); }
-
-    const OrvoLibrary& lib = device_exports();
-};
+using OneApiDevices = DeviceExportsTest;
 
 // Listed with the driver current, listed outdated, or left out (its driver version unreadable).
 enum class Gate { current, outdated, dropped };
@@ -197,16 +187,7 @@ TEST_F(OneApiDevices, TypeCodesAndBackendNames) {
         {4, "Unknown", "Intel(R) Corporation", "Elsewhere", "0", 0, 0, ""},
     };
 
-    DeviceInfo* records = nullptr;
-    std::uint32_t count = 0;
-    lib.get_devices(&records, &count);
-    ASSERT_NE(records, nullptr);
-    std::uint64_t block_count = 0;
-    std::memcpy(&block_count, reinterpret_cast<const unsigned char*>(records) - 8, 8);
-    EXPECT_EQ(block_count, count);
-    std::vector<Listed> scanned;
-    for (std::uint32_t i = 0; i < count; ++i) scanned.push_back(listed(records[i]));
-    lib.free_devices(records);
+    const std::vector<Listed> scanned = scan_devices();
     ASSERT_EQ(scanned.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(scanned[i], expected[i]) << "record " << i;
 
@@ -239,11 +220,7 @@ TEST_F(OneApiDevices, DeviceSpecWalk) {
         intel_gpu(backend::opencl, "Intel iGPU", "31.0.101.4313", true),  // 9
     });
     const std::string intel = "/Intel(R) Corporation/";
-    struct Case {
-        std::string spec;
-        int device;  // index in the runtime's list, -1: no queue
-    };
-    const Case cases[] = {
+    const SpecCase cases[] = {
         {"cpu", 0},
         {"CPU", -1},
         {"/OpenCL/Other/Custom/32902", 1},
@@ -256,19 +233,7 @@ TEST_F(OneApiDevices, DeviceSpecWalk) {
         {"GpuDiscrete/Level Zero" + intel + "Twin", -1},
         {"GpuIntegrated/OpenCL" + intel + "Intel iGPU/32902", 9},
     };
-    const HostCallbacks record = journal_callbacks(0);
-    for (const Case& c : cases) {
-        QueueHandle handle = lib.create_queue(c.spec.c_str(), &record);
-        if (c.device < 0) {
-            EXPECT_EQ(handle, nullptr) << c.spec;
-            continue;
-        }
-        ASSERT_NE(handle, nullptr) << c.spec;
-        auto* queue = static_cast<sycl::queue*>(handle);
-        EXPECT_TRUE(queue->get_device() == sycl::device::get_devices().at(c.device)) << c.spec;
-        EXPECT_TRUE(queue->is_in_order()) << c.spec;
-        lib.destroy_queue(handle);
-    }
+    for (const SpecCase& c : cases) expect_queue_on(c.spec, c.device);
     EXPECT_TRUE(host_journal.empty()) << "CreateSyclQueue never reports";
 }
 

@@ -30,16 +30,8 @@ std::string spec_of(const Listed& r) {
 
 sycl::device runtime_device(std::size_t index) { return sycl::device::get_devices().at(index); }
 
-class DeviceLayer : public ::testing::Test {
+class DeviceLayer : public DeviceExportsTest {
 protected:
-    void SetUp() override {
-        control::reset();
-        host_journal.clear();
-    }
-    void TearDown() override { control::reset(); }
-
-    const OrvoLibrary& lib = device_exports();
-
     Listed host_record() const {
         const device_config host = control::host_device_config();
         return {1, "Native", host_vendor_text(), host_brand_text(), std::to_string(host.vendor_id), 0, 0, ""};
@@ -201,11 +193,7 @@ TEST_F(DeviceLayer, DeviceSpecPicksTheFirstMatchingDevice) {
         control::set_devices(small);
     }
     const std::string host = spec_of(host_record());
-    struct Case {
-        std::string spec;
-        int device;  // index in the runtime's list, -1: no queue
-    };
-    const Case cases[] = {
+    const SpecCase cases[] = {
         {"cpu", 0},
         {"CPU", -1},
         {host, 0},
@@ -223,20 +211,8 @@ TEST_F(DeviceLayer, DeviceSpecPicksTheFirstMatchingDevice) {
         {"GpuDiscrete/OpenCL/Vendor 512/Small/512", 7},
         {"", -1},
     };
-    const HostCallbacks record = journal_callbacks(0);
-    for (const Case& c : cases) {
-        for (int call = 0; call < 2; ++call) {
-            QueueHandle handle = lib.create_queue(c.spec.c_str(), &record);
-            if (c.device < 0) {
-                EXPECT_EQ(handle, nullptr) << c.spec;
-                continue;
-            }
-            ASSERT_NE(handle, nullptr) << c.spec;
-            auto* queue = static_cast<sycl::queue*>(handle);
-            EXPECT_TRUE(queue->get_device() == runtime_device(c.device)) << c.spec;
-            EXPECT_TRUE(queue->is_in_order()) << c.spec;
-            lib.destroy_queue(handle);
-        }
+    for (const SpecCase& c : cases) {
+        for (int call = 0; call < 2; ++call) expect_queue_on(c.spec, c.device);
     }
     EXPECT_TRUE(host_journal.empty()) << "CreateSyclQueue never reports";
 }
