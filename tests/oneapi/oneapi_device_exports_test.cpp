@@ -97,7 +97,9 @@ TEST_F(OneApiDevices, DriverGatesOfLevelZeroAndIntelGraphicsOnOpenCL) {
             const std::vector<Listed> scanned = scan_devices();
             const bool listed = c.gate == Gate::outdated || (c.gate == Gate::current && !kernels_fail);
             ASSERT_EQ(scanned.size(), listed ? 1u : 0u) << c.what << (kernels_fail ? ", kernels fail" : "");
-            if (listed) EXPECT_EQ(scanned[0].driver_outdated, c.gate == Gate::outdated ? 1 : 0) << c.what;
+            if (listed) {
+                EXPECT_EQ(scanned[0].driver_outdated, c.gate == Gate::outdated ? 1 : 0) << c.what;
+            }
         }
     }
 }
@@ -191,8 +193,9 @@ TEST_F(OneApiDevices, TypeCodesAndBackendNames) {
     ASSERT_EQ(scanned.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(scanned[i], expected[i]) << "record " << i;
 
-    // GetDeviceInfo describes a queue's device as the scan does.
+    // GetDeviceInfo describes a queue's device as the scan does, and reports nothing.
     const HostCallbacks record = journal_callbacks(0);
+    EXPECT_EQ(lib.create_queue(nullptr, &record), nullptr);  // stores the record
     for (std::size_t i = 0; i < topology.size(); ++i) {
         sycl::queue queue(sycl::device::get_devices().at(i));
         DeviceInfo* info = lib.get_device_info(&queue);
