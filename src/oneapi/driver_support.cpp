@@ -1,5 +1,6 @@
 #include "oneapi/driver_support.hpp"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
