@@ -6,10 +6,13 @@
 
 /* Kind of a listed device. */
 typedef enum DeviceType {
-    DEVICE_TYPE_NATIVE_CPU = 1,     /* the host processor through the runtime's OpenMP backend */
+    DEVICE_TYPE_UNCLASSIFIED = 0,   /* Orvo.oneAPI only: neither a processor, a GPU nor an accelerator */
+    DEVICE_TYPE_NATIVE_CPU = 1,     /* the host processor through the runtime's OpenMP (Orvo.oneAPI:
+                                     * native CPU) backend */
     DEVICE_TYPE_CPU = 2,            /* any other processor device */
     DEVICE_TYPE_INTEGRATED_GPU = 3,
-    DEVICE_TYPE_DISCRETE_GPU = 4,
+    DEVICE_TYPE_DISCRETE_GPU = 4,   /* a GPU without host-unified memory (Orvo.AdaptiveCpp: whose
+                                     * name also lacks "Graphics") */
     DEVICE_TYPE_OTHER = 5
 } DeviceType;
 
@@ -31,7 +34,12 @@ typedef struct DeviceInfo {
  * only FreeDevices releases (the block's 64-bit record count stands in the 8 bytes before it);
  * *count the number of records. With no usable device, or when the runtime cannot list its
  * devices, *count is 0 and *out still points to a valid empty block. Null arguments: nothing
- * happens. */
+ * happens.
+ * Orvo.oneAPI: the scan (first message "Device scan started (oneAPI)") lists every backend, HIP
+ * included; a device must be available, have 1 GiB, run kernels (Level Zero, or the exec_kernel
+ * capability) and offer device USM allocations; no architecture check. driver_outdated marks a
+ * Level Zero driver older than 1.3 and an Intel graphics driver on OpenCL (other than a discrete
+ * GPU's) older than build 101.4313; a device whose driver version cannot be read is left out. */
 ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) ORVO_NOEXCEPT;
 ORVO_API void FreeDevices(DeviceInfo* records) ORVO_NOEXCEPT;
 
@@ -41,7 +49,9 @@ ORVO_API void FreeDevices(DeviceInfo* records) ORVO_NOEXCEPT;
  * (DEVICE_TYPE_CPU has no natural name: the library reads the type by a hash of the text, and
  * "OtherCpudkgnukfa" is a text with that code's hash). Fields after the fifth are ignored; fewer
  * than five name no device. Null when no device matches, when the first matching device has an
- * outdated driver, for the "HIP" backend, and on any failure; nothing is reported. The callbacks
+ * outdated driver, for the "HIP" backend (Orvo.AdaptiveCpp only), and on any failure; nothing is
+ * reported. A device whose driver version cannot be read is passed over. In Orvo.oneAPI a type
+ * name outside the five names (an empty one too) names DEVICE_TYPE_UNCLASSIFIED. The callbacks
  * record is copied (a null record or slot does nothing); it receives the device layer's messages
  * (device scan, device queries, asynchronous errors of every queue) until the next
  * CreateSyclQueue. From the first call on, the standard error stream (std::cerr) is discarded. */

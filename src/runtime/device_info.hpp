@@ -2,11 +2,15 @@
 // own allocation from the C runtime's heap (strdup), released with free.
 #pragma once
 
+#include "runtime/device_texts.hpp"
+
 #include <orvo/devices.h>
 
 #include <sycl/sycl.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <type_traits>
 
 // Owns the texts of one DeviceInfo. Layout-identical to DeviceInfo (its only member), so an
@@ -36,11 +40,21 @@ private:
 static_assert(std::is_standard_layout_v<DeviceInfo> && std::is_standard_layout_v<DeviceRecord>);
 static_assert(sizeof(DeviceRecord) == sizeof(DeviceInfo) && alignof(DeviceRecord) == alignof(DeviceInfo));
 
-// Describes one device of the runtime. Every query runs before any text is allocated, so an
-// exception (a failing device query, or an unreadable CUDA or HIP driver number:
-// std::invalid_argument / std::out_of_range) leaves nothing behind.
+// A record of fresh copies: reserved empty, the type code, the backend text, the device's texts,
+// reserved_flag 0 and the driver flag.
+DeviceRecord make_device_record(std::uint32_t type, const std::string& backend, const DeviceTexts& texts,
+                                bool driver_outdated);
+
+// A zero-terminated copy on the C runtime's heap (null stays null); std::bad_alloc when none can be had.
+char* duplicate_device_text(const char* text);
+
+// Describes one device of the runtime; each deliverable has its own (driver gate, type codes):
+// src/runtime/device_info.cpp for Orvo.AdaptiveCpp, src/oneapi/device_info.cpp for Orvo.oneAPI.
+// Every query runs before any text is allocated, so an exception (a failing device query, or a
+// driver text that cannot be read: std::invalid_argument / std::out_of_range, and only then)
+// leaves nothing behind.
 DeviceRecord make_device_info(const sycl::device& device);
 
-// Lowest driver numbers the library accepts.
+// Lowest driver numbers the AdaptiveCpp deliverable accepts.
 inline constexpr int minimum_cuda_driver = 12040;
 inline constexpr int minimum_hip_driver = 60033231;

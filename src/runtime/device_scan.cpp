@@ -1,8 +1,9 @@
-// GetDevices and FreeDevices: the list of devices the library can use.
+// GetDevices and FreeDevices: the list of devices the library can use, in both deliverables
+// (their own checks: device_rules.hpp).
 #include "runtime/device_callbacks.hpp"
 #include "runtime/device_info.hpp"
+#include "runtime/device_rules.hpp"
 #include "runtime/device_scan.hpp"
-#include "runtime/device_texts.hpp"
 
 #include <orvo/devices.h>
 
@@ -12,30 +13,21 @@
 
 namespace {
 
-constexpr std::uint64_t minimum_global_memory = std::uint64_t{1} << 30;
-constexpr int minimum_cuda_architecture = 60;
-
-// "sm_NN" with NN >= 60. A text shorter than "sm_" or with another prefix fails; a rest that
-// does not begin with a number throws the conversion's exception.
-bool cuda_architecture_supported(const std::string& architecture) {
-    if (architecture.size() < 3 || architecture.compare(0, 3, "sm_") != 0) return false;
-    return std::stoi(architecture.substr(3)) >= minimum_cuda_architecture;
-}
-
 // Outcome of one device's turn.
 enum class Verdict { accepted, rejected, skipped };
 
+// The device's name as the runtime reports it, "/", and its vendor identifier in decimal.
+std::string device_key(const sycl::device& device) {
+    return device.get_info<sycl::info::device::name>() + "/" +
+           std::to_string(device.get_info<sycl::info::device::vendor_id>());
+}
+
 Verdict examine(const sycl::device& device, const std::unordered_set<std::string>& rejected_keys,
-                std::string& device_key, std::vector<DeviceRecord>& accepted) {
-    const sycl::backend backend = device.get_backend();
-    if (backend == sycl::backend::ext_oneapi_hip) return Verdict::skipped;
-
-    device_key = device.get_info<sycl::info::device::name>() + "/" +
-                 std::to_string(device.get_info<sycl::info::device::vendor_id>());
-    if (rejected_keys.count(device_key) != 0) return Verdict::skipped;
-
-    if (device.get_info<sycl::info::device::global_mem_size>() < minimum_global_memory) return Verdict::rejected;
-    if (!device.has(sycl::aspect::usm_device_allocations)) return Verdict::rejected;
+                std::string& key, std::vector<DeviceRecord>& accepted) {
+    if (!takes_part_in_scan(device)) return Verdict::skipped;
+    key = device_key(device);
+    if (rejected_keys.count(key) != 0) return Verdict::skipped;
+    if (!has_required_capabilities(device)) return Verdict::rejected;
 
     DeviceRecord record = make_device_info(device);
     if (record.info.driver_outdated) {
@@ -43,10 +35,7 @@ Verdict examine(const sycl::device& device, const std::unordered_set<std::string
         accepted.push_back(std::move(record));
         return Verdict::accepted;
     }
-    if (backend == sycl::backend::ext_oneapi_cuda &&
-        !cuda_architecture_supported(device.get_info<sycl::ext::hostsycl::info::device::architecture>())) {
-        return Verdict::rejected;
-    }
+    if (!passes_architecture_check(device)) return Verdict::rejected;
     if (!test_device(device)) return Verdict::rejected;
     accepted.push_back(std::move(record));
     return Verdict::accepted;
@@ -75,10 +64,10 @@ std::vector<DeviceRecord> scan(const std::vector<sycl::device>& devices) {
     std::vector<DeviceRecord> accepted;
     accepted.reserve(20);
     for (const sycl::device& device : devices) {
-        std::string device_key;
+        std::string key;
         try {
-            if (examine(device, rejected_keys, device_key, accepted) == Verdict::rejected) {
-                rejected_keys.insert(device_key);
+            if (examine(device, rejected_keys, key, accepted) == Verdict::rejected) {
+                rejected_keys.insert(key);
             }
         } catch (...) {
             // A device whose turn fails in any way is left out silently and not recorded.
@@ -92,7 +81,7 @@ std::vector<DeviceRecord> scan(const std::vector<sycl::device>& devices) {
 ORVO_API void GetDevices(DeviceInfo** out, uint32_t* count) noexcept {
     if (out == nullptr || count == nullptr) return;
     try {
-        report_device_info("Device scan started (AdaptiveCpp)");
+        report_device_info(device_scan_started_message);
         std::vector<sycl::device> devices;
         try {
             devices = sycl::device::get_devices();

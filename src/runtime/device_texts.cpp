@@ -3,20 +3,21 @@
 #include "runtime/deliverable.hpp"
 
 #include <string_view>
-
-std::string backend_text(sycl::backend backend) {
-    switch (backend) {
-        case sycl::backend::ext_oneapi_cuda: return "CUDA";
-        case sycl::backend::ext_oneapi_hip: return "HIP";
-        case sycl::backend::ext_oneapi_level_zero: return "Level Zero";
-        case sycl::backend::opencl: return "OpenCL";
-        case sycl::backend::omp: return "Native";
-        case sycl::backend::ext_oneapi_native_cpu: return "Native";
-        default: return "Unknown";
-    }
-}
+#include <utility>
 
 std::string backend_name(const sycl::device& device) { return backend_text(device.get_backend()); }
+
+DeviceTexts read_device_texts(const sycl::device& device) {
+    DeviceTexts texts{device.get_info<sycl::info::device::vendor>(), device.get_info<sycl::info::device::name>(),
+                      std::to_string(device.get_info<sycl::info::device::vendor_id>())};
+    if (texts.name == "AdaptiveCpp OpenMP host device") {
+        if (auto brand = processor_brand_text()) texts.name = std::move(*brand);
+    }
+    if (texts.vendor == "the AdaptiveCpp project") {
+        if (auto processor_vendor = processor_vendor_text()) texts.vendor = std::move(*processor_vendor);
+    }
+    return texts;
+}
 
 std::string device_name(const sycl::queue& queue) {
     std::string name = queue.get_device().get_info<sycl::info::device::name>();

@@ -9,9 +9,18 @@
 
 #include <string>
 
-// "CUDA", "HIP", "Level Zero", "OpenCL", "Native" (the host processor through OpenMP) or "Unknown".
+// The backend's text in records and messages. Each deliverable has its own table
+// (src/runtime/backend_text.cpp, src/oneapi/backend_text.cpp).
 std::string backend_text(sycl::backend backend);
 std::string backend_name(const sycl::device& device);
+
+// The vendor, name and vendor identifier (decimal) of a device, the runtime's placeholder texts
+// of its host-processor device ("AdaptiveCpp OpenMP host device", "the AdaptiveCpp project")
+// replaced by the processor's brand and vendor texts, untrimmed. Both deliverables use it.
+struct DeviceTexts {
+    std::string vendor, name, vendor_id;
+};
+DeviceTexts read_device_texts(const sycl::device& device);
 
 // The runtime's name of the queue's device, with the host device's older placeholder name
 // "hipSYCL OpenMP host device" replaced by the processor brand text.

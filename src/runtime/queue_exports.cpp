@@ -1,6 +1,8 @@
-// CreateSyclQueue, DestroySyclQueue, GetDeviceInfo and FreeDeviceInfo: the host's way onto a device.
+// CreateSyclQueue, DestroySyclQueue, GetDeviceInfo and FreeDeviceInfo: the host's way onto a
+// device, in both deliverables.
 #include "runtime/device_callbacks.hpp"
 #include "runtime/device_info.hpp"
+#include "runtime/device_rules.hpp"
 #include "runtime/device_spec.hpp"
 #include "runtime/host_callbacks.hpp"
 #include "runtime/memory_probe.hpp"
@@ -12,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,19 @@ bool same_device(const DeviceInfo& device, const DeviceInfo& request) {
            device.type == request.type;
 }
 
+// The device's description, or none when its driver text cannot be read: the scan drops such a
+// device, and the walk passes over it, so that the devices after it can still be named. Any
+// other failure (a device query's) leaves to the caller.
+std::optional<DeviceRecord> description_of(const sycl::device& device) {
+    try {
+        return make_device_info(device);
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
+    }
+    return std::nullopt;
+}
+
+// The walk of both deliverables (their own descriptions and refusals: device_rules.hpp).
 sycl::queue* queue_for_spec(const char* spec) {
     if (std::strcmp(spec, "cpu") == 0) {
         return new sycl::queue(sycl::cpu_selector_v, async_handler, sycl::property::queue::in_order{});
@@ -65,13 +82,13 @@ sycl::queue* queue_for_spec(const char* spec) {
     request.reserved_flag = 0;
     request.driver_outdated = 0;
 
-    if (backend == "HIP") return nullptr;
+    if (refuses_backend(backend)) return nullptr;
 
     for (const sycl::device& device : sycl::device::get_devices()) {
-        const DeviceRecord record = make_device_info(device);
-        if (!same_device(record.info, request)) continue;
+        const std::optional<DeviceRecord> record = description_of(device);
+        if (!record || !same_device(record->info, request)) continue;
         // The first match decides, even when a later device would match with a current driver.
-        if (record.info.driver_outdated) return nullptr;
+        if (record->info.driver_outdated) return nullptr;
         return new_queue_on(device);
     }
     return nullptr;
@@ -87,8 +104,8 @@ ORVO_API QueueHandle CreateSyclQueue(const char* spec, const HostCallbacks* call
         if (spec == nullptr) return nullptr;
         return handle_from_queue(queue_for_spec(spec));
     } catch (...) {
-        // Every failure, SYCL or not (an unreadable driver number of a device examined before
-        // the match, an exhausted allocation), is the null result alone.
+        // Every other failure, SYCL or not (a device query, an exhausted allocation), is the
+        // null result alone.
         return nullptr;
     }
 }

@@ -30,16 +30,8 @@ std::string spec_of(const Listed& r) {
 
 sycl::device runtime_device(std::size_t index) { return sycl::device::get_devices().at(index); }
 
-class DeviceLayer : public ::testing::Test {
+class DeviceLayer : public DeviceExportsTest {
 protected:
-    void SetUp() override {
-        control::reset();
-        host_journal.clear();
-    }
-    void TearDown() override { control::reset(); }
-
-    const OrvoLibrary& lib = device_exports();
-
     Listed host_record() const {
         const device_config host = control::host_device_config();
         return {1, "Native", host_vendor_text(), host_brand_text(), std::to_string(host.vendor_id), 0, 0, ""};
@@ -201,11 +193,7 @@ TEST_F(DeviceLayer, DeviceSpecPicksTheFirstMatchingDevice) {
         control::set_devices(small);
     }
     const std::string host = spec_of(host_record());
-    struct Case {
-        std::string spec;
-        int device;  // index in the runtime's list, -1: no queue
-    };
-    const Case cases[] = {
+    const SpecCase cases[] = {
         {"cpu", 0},
         {"CPU", -1},
         {host, 0},
@@ -223,25 +211,13 @@ TEST_F(DeviceLayer, DeviceSpecPicksTheFirstMatchingDevice) {
         {"GpuDiscrete/OpenCL/Vendor 512/Small/512", 7},
         {"", -1},
     };
-    const HostCallbacks record = journal_callbacks(0);
-    for (const Case& c : cases) {
-        for (int call = 0; call < 2; ++call) {
-            QueueHandle handle = lib.create_queue(c.spec.c_str(), &record);
-            if (c.device < 0) {
-                EXPECT_EQ(handle, nullptr) << c.spec;
-                continue;
-            }
-            ASSERT_NE(handle, nullptr) << c.spec;
-            auto* queue = static_cast<sycl::queue*>(handle);
-            EXPECT_TRUE(queue->get_device() == runtime_device(c.device)) << c.spec;
-            EXPECT_TRUE(queue->is_in_order()) << c.spec;
-            lib.destroy_queue(handle);
-        }
+    for (const SpecCase& c : cases) {
+        for (int call = 0; call < 2; ++call) expect_queue_on(c.spec, c.device);
     }
     EXPECT_TRUE(host_journal.empty()) << "CreateSyclQueue never reports";
 }
 
-TEST_F(DeviceLayer, AnyExceptionInCreateSyclQueueGivesNullAndKeepsItsEffects) {
+TEST_F(DeviceLayer, CreateSyclQueueFailuresGiveNullAndKeepTheirEffects) {
     const std::string twin = "GpuDiscrete/CUDA/NVIDIA Corporation/Twin/4318";
     const device_config broken = gpu_device(backend::cuda, "Broken", 4318, "r550", "sm_86");
     const device_config twin_device = gpu_device(backend::cuda, "Twin", 4318, "12040", "sm_86");
@@ -250,18 +226,22 @@ TEST_F(DeviceLayer, AnyExceptionInCreateSyclQueueGivesNullAndKeepsItsEffects) {
     std::stringbuf own_buffer;
     std::cerr.rdbuf(&own_buffer);
 
-    // An unreadable driver number of a device examined before the match (a standard exception).
+    // A device whose driver number cannot be read has no description: the walk passes over it,
+    // as the scan drops it, and the device after it can still be named.
     control::set_devices({broken, twin_device});
-    EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);
+    QueueHandle handle = lib.create_queue(twin.c_str(), &first);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(static_cast<sycl::queue*>(handle)->get_device() == runtime_device(1));
+    lib.destroy_queue(handle);
     std::streambuf* const null_buffer = std::cerr.rdbuf();
     EXPECT_NE(null_buffer, &own_buffer);
     std::cerr << "discarded" << std::flush;
     EXPECT_TRUE(own_buffer.str().empty());
-    // The same device after the match is never examined.
-    control::set_devices({twin_device, broken});
-    QueueHandle handle = lib.create_queue(twin.c_str(), &first);
-    EXPECT_NE(handle, nullptr);
-    lib.destroy_queue(handle);
+    // A failing device query of a device examined before the match is a SYCL error: null.
+    control::set_devices({twin_device, twin_device});
+    control::set_query_fault(0, {control::fault_kind::sycl_error, "vendor query refused"}, "vendor");
+    EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);
+    control::set_query_fault(0, {});
     // A SYCL exception of the listing, for a spec and for "cpu".
     control::set_get_devices_fault({control::fault_kind::sycl_error, "no platform"});
     EXPECT_EQ(lib.create_queue(twin.c_str(), &first), nullptr);

@@ -4,6 +4,8 @@
 
 #include <cpuid.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace {
@@ -38,6 +40,9 @@ std::vector<Listed> scan_devices() {
     DeviceInfo* records = nullptr;
     std::uint32_t count = 0;
     device_exports().get_devices(&records, &count);
+    std::uint64_t block_count = ~std::uint64_t{0};
+    if (records != nullptr) std::memcpy(&block_count, reinterpret_cast<const unsigned char*>(records) - 8, 8);
+    EXPECT_EQ(block_count, count) << "the block's count stands in the 8 bytes before the first record";
     std::vector<Listed> result;
     for (std::uint32_t i = 0; i < count; ++i) result.push_back(listed(records[i]));
     device_exports().free_devices(records);
@@ -87,4 +92,18 @@ std::string host_vendor_text() {
     std::memcpy(vendor + 4, &edx, 4);
     std::memcpy(vendor + 8, &ecx, 4);
     return vendor;
+}
+
+void expect_queue_on(const std::string& spec, int device) {
+    const HostCallbacks record = journal_callbacks(0);
+    QueueHandle handle = device_exports().create_queue(spec.c_str(), &record);
+    if (device < 0) {
+        EXPECT_EQ(handle, nullptr) << spec;
+        return;
+    }
+    ASSERT_NE(handle, nullptr) << spec;
+    auto* queue = static_cast<sycl::queue*>(handle);
+    EXPECT_TRUE(queue->get_device() == sycl::device::get_devices().at(static_cast<std::size_t>(device))) << spec;
+    EXPECT_TRUE(queue->is_in_order()) << spec;
+    device_exports().destroy_queue(handle);
 }

@@ -7,6 +7,8 @@
 #include <orvo.h>
 
 #include <hostsycl/control.hpp>
+
+#include <gtest/gtest.h>
 #include <sycl/sycl.hpp>
 
 #include <cstdint>
@@ -32,7 +34,7 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 Listed listed(const DeviceInfo& record);
-std::vector<Listed> scan_devices();  // GetDevices, copied, FreeDevices
+std::vector<Listed> scan_devices();  // GetDevices (its block's count checked), copied, FreeDevices
 
 // Simulated devices.
 using hostsycl::control::device_config;
@@ -43,3 +45,26 @@ device_config cpu_device(sycl::backend backend, std::string name, std::string ve
 // The host processor's own texts, read here with the identification instruction.
 std::string host_brand_text();
 std::string host_vendor_text();
+
+// Each test starts and ends with the start-up topology, and with an empty journal.
+class DeviceExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hostsycl::control::reset();
+        host_journal.clear();
+    }
+    void TearDown() override { hostsycl::control::reset(); }
+
+    const OrvoLibrary& lib = device_exports();
+};
+
+// A DeviceSpec and the device it names: the index in the runtime's list, -1 for no queue.
+struct SpecCase {
+    std::string spec;
+    int device;
+};
+
+// CreateSyclQueue(spec) with host record 0: no queue for device -1, else an in-order queue on
+// the device at that index of the runtime's list (destroyed again).
+void expect_queue_on(const std::string& spec, int device);
+
