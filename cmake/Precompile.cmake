@@ -7,8 +7,8 @@
 #                                               orvo_objects or a second flavour of it);
 #   orvo_precompile(<target> REUSE_FROM <donor>) the donor's (same compiler flags, same runtime);
 #   orvo_precompile_tests(<dir>)                every test executable defined under <dir> that has
-#                                               none yet reuses the tests' one (target
-#                                               orvo_test_pch, which it creates in <dir>).
+#                                               none yet reuses the tests' one of its runtime
+#                                               (orvo_test_pch[_oneapi], created in <dir>).
 # A target built against another runtime flavour (other include directories or definitions of
 # the runtime's headers) calls orvo_precompile(<target>) itself, or reuses a donor of its own
 # flavour, before the sweep: the sweep leaves targets that have a precompiled header already.
@@ -95,25 +95,32 @@ function(orvo_precompile target)
   orvo_precompile_skip_own_options(${target})
 endfunction()
 
-# The test executables under <dir> (its folders, recursively) reuse one precompiled header. Its
-# owner is an executable, as they are: GCC accepts a header only with the same position-
-# independence flags (executables -fPIE, libraries -fPIC), so the few test libraries keep none.
-# Only targets of C++ sources take part; one with compile options of its own (e.g. warnings) and
-# several units gets a header of its own instead.
+# The test executables under <dir> (its folders, recursively) reuse one precompiled header per
+# runtime flavour: orvo_test_pch (on hostsycl) and, where that runtime exists, orvo_test_pch_oneapi
+# (on hostsycl_oneapi, whose headers differ); a target that links a *_oneapi library takes the
+# latter. The owners are executables, as the tests are: GCC accepts a header only with the same
+# position-independence flags (executables -fPIE, libraries -fPIC), so the few test libraries keep
+# none. Only targets of C++ sources take part; one with compile options of its own (e.g.
+# warnings) and several units gets a header of its own instead.
 function(orvo_precompile_tests dir)
   if(NOT ORVO_PRECOMPILE_HEADERS)
     return()
   endif()
   set(main ${CMAKE_CURRENT_BINARY_DIR}/orvo_test_pch.cpp)
   file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
-  add_executable(orvo_test_pch EXCLUDE_FROM_ALL ${main})
-  target_link_libraries(orvo_test_pch PRIVATE hostsycl GTest::gtest)
-  orvo_precompile(orvo_test_pch)
+  foreach(runtime hostsycl hostsycl_oneapi)
+    if(TARGET ${runtime})
+      string(REPLACE hostsycl orvo_test_pch donor ${runtime})
+      add_executable(${donor} EXCLUDE_FROM_ALL ${main})
+      target_link_libraries(${donor} PRIVATE ${runtime} GTest::gtest)
+      orvo_precompile(${donor})
+    endif()
+  endforeach()
   get_target_property(options orvo_test_pch COMPILE_OPTIONS)
   orvo_precompile_sweep(${dir} "${options}")
 endfunction()
 
-# Executables under <dir> whose compile options are <donor_options> reuse orvo_test_pch.
+# Executables under <dir> whose compile options are <donor_options> reuse orvo_test_pch[_oneapi].
 function(orvo_precompile_sweep dir donor_options)
   get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -121,15 +128,20 @@ function(orvo_precompile_sweep dir donor_options)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(links ${target} LINK_LIBRARIES)
     get_target_property(sources ${target} SOURCES)
     set(others ${sources})
     list(FILTER others EXCLUDE REGEX "\\.(cpp|cc|cxx|h|hpp)$")
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
     list(LENGTH sources units)
-    if(type STREQUAL "EXECUTABLE" AND NOT target STREQUAL "orvo_test_pch" AND NOT own AND NOT reused
-       AND NOT others)
+    set(donor orvo_test_pch)
+    if(links MATCHES "_oneapi(;|$)")
+      set(donor orvo_test_pch_oneapi)
+    endif()
+    if(type STREQUAL "EXECUTABLE" AND NOT target MATCHES "^orvo_test_pch" AND NOT own AND NOT reused
+       AND NOT others AND TARGET ${donor})
       if(options STREQUAL donor_options)
-        orvo_precompile(${target} REUSE_FROM orvo_test_pch)
+        orvo_precompile(${target} REUSE_FROM ${donor})
       elseif(units GREATER_EQUAL 4)
         orvo_precompile(${target})
       endif()

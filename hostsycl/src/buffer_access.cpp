@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include <sycl/detail/buffer_storage.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 void buffer_access::acquire(const access_hold& h) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -78,4 +79,4 @@ host_hold::host_hold(std::shared_ptr<buffer_storage> storage, bool write)
 
 host_hold::~host_hold() { storage_->access.release(hold_); }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
 #include "memory.hpp"
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 std::size_t checked_bytes(std::size_t count, std::size_t element) {
   if (element != 0 && count > std::numeric_limits<std::size_t>::max() / element)
@@ -42,4 +43,4 @@ buffer_storage::~buffer_storage() {
   if (owns_) aligned_host_free(data_);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

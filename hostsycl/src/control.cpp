@@ -2,10 +2,11 @@
 #include <hostsycl/control.hpp>
 
 #include <sycl/detail/kernel_scope.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #include "runtime_state.hpp"
 
-namespace hostsycl::control {
+HOSTSYCL_NAMESPACE_BEGIN(hostsycl, control)
 
 using sycl::detail::runtime_state;
 using sycl::detail::state;
@@ -81,4 +82,4 @@ void set_strict_accessors(bool on) { sycl::detail::strict_accessors = on; }
 
 std::uint64_t device_memory_in_use(const sycl::device& d) { return d.detail_impl().device_bytes_in_use.load(); }
 
-}  // namespace hostsycl::control
+HOSTSYCL_NAMESPACE_END  // hostsycl::control

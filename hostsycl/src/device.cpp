@@ -1,11 +1,12 @@
 // Devices, device selection and the device list.
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/device_selector.hpp>
 #include <sycl/platform.hpp>
 
 #include "runtime_state.hpp"
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 
 std::vector<std::shared_ptr<device_impl>> list_devices() {
@@ -72,4 +73,4 @@ bool device::has(aspect a) const {
   return false;
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

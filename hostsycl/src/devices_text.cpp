@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include <sycl/detail/namespace.hpp>
+
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 namespace {
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -66,6 +68,7 @@ backend parse_backend(const std::string& v) {
   if (v == "cuda") return backend::ext_oneapi_cuda;
   if (v == "hip") return backend::ext_oneapi_hip;
   if (v == "omp") return backend::omp;
+  if (v == "native_cpu") return backend::ext_oneapi_native_cpu;
   if (v == "other") return backend::ext_other;
   bad("unknown backend: " + v);
 }
@@ -87,6 +90,12 @@ aspect parse_aspect(const std::string& v) {
   for (const auto& [name, a] : names)
     if (v == name) return a;
   bad("unknown aspect: " + v);
+}
+
+info::execution_capability parse_capability(const std::string& v) {
+  if (v == "kernel") return info::execution_capability::exec_kernel;
+  if (v == "native_kernel") return info::execution_capability::exec_native_kernel;
+  bad("unknown execution capability: " + v);
 }
 
 fault_kind parse_fault_kind(const std::string& v) {
@@ -118,7 +127,11 @@ void apply_device_key(device_config& c, const std::string& key, const std::strin
   else if (key == "local_mem") c.local_mem_size = parse_size(v);
   else if (key == "units") c.max_compute_units = static_cast<std::uint32_t>(parse_size(v));
   else if (key == "available") c.available = parse_bool(v);
-  else if (key == "query_fault") c.query_fault.kind = parse_fault_kind(v);
+  else if (key == "exec") {
+    c.execution_capabilities.clear();
+    if (!v.empty())
+      for (const auto& e : split(v, '+')) c.execution_capabilities.push_back(parse_capability(e));
+  } else if (key == "query_fault") c.query_fault.kind = parse_fault_kind(v);
   else if (key == "query_fault_text") c.query_fault.text = v;
   else if (key == "query_fault_query") c.query_fault_query = v;
   else bad("unknown device key: " + key);
@@ -180,4 +193,4 @@ std::vector<device_config> parse_devices_text(const std::string& text, runtime_s
   return configs;
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -1,6 +1,7 @@
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace {
 
 class sycl_error_category final : public std::error_category {
@@ -51,4 +52,4 @@ exception::~exception() = default;
 
 const char* exception::what() const noexcept { return what_->c_str(); }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

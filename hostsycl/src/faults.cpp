@@ -4,10 +4,11 @@
 
 #include <sycl/detail/bounds.hpp>
 #include <sycl/detail/kernel_fault.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 kernel_fault_action take_kernel_fault() noexcept {
   runtime_state& s = state();
@@ -39,4 +40,4 @@ void bounds_failure(const char* what, std::size_t index, std::size_t limit) {
   std::abort();
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #if !defined(__x86_64__) || defined(HOSTSYCL_PORTABLE_FIBERS)
 #include <boost/context/detail/fcontext.hpp>
 #define HOSTSYCL_BOOST_FIBERS 1
 #endif
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 using fiber_entry = void (*)(void*);
 
@@ -83,4 +84,4 @@ inline void fiber_switch(fiber_ctx* save, const fiber_ctx* to, void* arg) noexce
 
 #endif
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -25,12 +25,13 @@
 #endif
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
 #include "fiber_context.hpp"
 #include "fiber_stack.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -489,4 +490,4 @@ void nd_runner_item_done(nd_exec_view* view) {
   if (!runner_finish_item(ex)) throw group_abort{};
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -2,6 +2,8 @@
 // guard hit from any other fault, and the measure of the deepest stack use.
 #include "fiber_stack.hpp"
 
+#include <sycl/detail/namespace.hpp>
+
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@
 
 #include <hostsycl/control.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -297,9 +299,9 @@ void fiber_stack_pool::grow(std::size_t count) {
   }
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail
 
-namespace hostsycl::control {
+HOSTSYCL_NAMESPACE_BEGIN(hostsycl, control)
 
 std::size_t fiber_stack_size() { return sycl::detail::fiber_stack_pool::stack_size(); }
 
@@ -307,4 +309,4 @@ std::size_t deepest_fiber_stack_use() {
   return sycl::detail::settings().use_limit != 0 ? sycl::detail::deepest_use_now() : 0;
 }
 
-}  // namespace hostsycl::control
+HOSTSYCL_NAMESPACE_END  // hostsycl::control

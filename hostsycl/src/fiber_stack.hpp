@@ -15,7 +15,9 @@
 #include <cstddef>
 #include <vector>
 
-namespace sycl::detail {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 class fiber_stack_pool {
  public:
@@ -45,4 +47,4 @@ class fiber_stack_pool {
   std::vector<slab> slabs_;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

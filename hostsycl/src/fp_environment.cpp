@@ -1,8 +1,9 @@
 #include <sycl/detail/fp_environment.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #include <cstdint>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -37,4 +38,4 @@ void enter_standard_fp() noexcept {
   if (!is_standard()) std::fesetenv(FE_DFL_ENV);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

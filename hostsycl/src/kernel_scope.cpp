@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 namespace {
 
 thread_local int command_group_depth = 0;
@@ -33,4 +34,4 @@ void check_pointer_in_kernel(const char* what) {
                     std::string(what) + " of a device accessor asked for outside its kernel");
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include <sycl/detail/kept_blocks.hpp>
+#include <sycl/detail/namespace.hpp>
 
 #include "runtime_state.hpp"
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -168,4 +169,4 @@ std::size_t kept_block_bytes() noexcept {
   }
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -4,8 +4,9 @@
 #include <new>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -42,4 +43,4 @@ void* nd_local_scratch(std::size_t bytes, std::size_t align) {
 void nd_set_binding_arena(void* arena) noexcept { tl_binding_arena = arena; }
 void* nd_binding_arena() noexcept { return tl_binding_arena; }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -1,8 +1,11 @@
 // Platforms (one per backend) and contexts.
 #include <sycl/context.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/platform.hpp>
 
-namespace sycl {
+#include "flavour.hpp"
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 platform::platform() : backend_(device().get_backend()) {}
 
@@ -31,6 +34,7 @@ std::string platform::detail_info(info::platform::name) const {
     case backend::ext_oneapi_cuda: return "CUDA";
     case backend::ext_oneapi_hip: return "HIP";
     case backend::omp: return "OpenMP";
+    case backend::ext_oneapi_native_cpu: return "Native CPU";
     case backend::ext_other: break;
   }
   return "Other";
@@ -53,6 +57,12 @@ context::context(const std::vector<device>& devices, async_handler handler) {
   impl_ = std::make_shared<const impl>(impl{devices, std::move(handler)});
 }
 
+bool operator==(const context& a, const context& b) {
+  if (a.impl_ == b.impl_) return true;
+  if constexpr (detail::flavour::contexts_equal_by_devices) return a.impl_->devices == b.impl_->devices;
+  return false;
+}
+
 platform context::get_platform() const { return impl_->devices.front().get_platform(); }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

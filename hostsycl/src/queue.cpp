@@ -3,15 +3,20 @@
 #include <cstdio>
 #include <exception>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/queue.hpp>
 
-namespace sycl {
+#include "flavour.hpp"
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 
 queue_impl::queue_impl(device d, context c, async_handler h, bool order, std::uint64_t bits)
     : dev(std::move(d)), ctx(std::move(c)), handler(std::move(h)), in_order(order), property_bits(bits) {}
 
-queue_impl::~queue_impl() { raise_async_noexcept(); }
+queue_impl::~queue_impl() {
+  if constexpr (flavour::queue_destruction_raises) raise_async_noexcept();
+}
 
 void throw_moved_from_queue() {
   throw exception(make_error_code(errc::invalid), "the queue was moved from");
@@ -107,4 +112,4 @@ void event::wait_and_throw() {
   if (std::shared_ptr<detail::queue_impl> q = queue_.lock()) q->raise_async();
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -1,5 +1,9 @@
 #include "runtime_state.hpp"
 
+#include "flavour.hpp"
+
+#include <sycl/detail/namespace.hpp>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 std::uint64_t physical_memory_bytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -19,7 +23,7 @@ std::uint64_t physical_memory_bytes() {
 device_config default_host_config() {
   device_config c;
   c.type = info::device_type::cpu;
-  c.backend = backend::omp;
+  c.backend = flavour::host_backend;
   c.name = "AdaptiveCpp OpenMP host device";
   c.vendor = "the AdaptiveCpp project";
   c.vendor_id = 0;
@@ -139,4 +143,4 @@ runtime_state& state() {
   return *s;
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -10,8 +10,9 @@
 
 #include <hostsycl/control.hpp>
 #include <sycl/detail/device_impl.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 struct runtime_state {
   std::mutex mutex;
@@ -54,4 +55,4 @@ bool take_device_allocation_fault();
 std::exception_ptr make_fault_exception(const fault& f);
 [[noreturn]] void throw_fault(const fault& f);
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -1,5 +1,6 @@
 // Unified shared memory: allocation bookkeeping, capacity limits of devices with memory of their
 // own, injected allocation failures.
+#include <sycl/detail/namespace.hpp>
 #include <sycl/usm.hpp>
 
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "memory.hpp"
 #include "runtime_state.hpp"
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 namespace {
 
@@ -150,4 +151,4 @@ device get_pointer_device(const void* ptr, const context& ctx) {
   return device(it->second.owner);
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -6,6 +6,7 @@
 // launch it has not joined before, and the launching thread closes the launch after its own call
 // and waits for the count to drop to zero. Workers and the launching thread spin for a short time
 // (HOSTSYCL_SPIN_MICROSECONDS, default 50) and then sleep on the word they wait for.
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/work_pool.hpp>
 
 #include <omp.h>
@@ -21,7 +22,7 @@
 
 #include <sycl/detail/fp_environment.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 namespace {
 
@@ -188,4 +189,4 @@ void run_participants(std::size_t participants, participant_fn fn, void* context
   pool::instance().run(participants, fn, context);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -9,6 +9,7 @@ std::string backend_text(sycl::backend backend) {
         case sycl::backend::ext_oneapi_level_zero: return "Level Zero";
         case sycl::backend::opencl: return "OpenCL";
         case sycl::backend::omp: return "Native";
+        case sycl::backend::ext_oneapi_native_cpu: return "Native";
         default: return "Unknown";
     }
 }

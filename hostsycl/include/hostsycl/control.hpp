@@ -9,11 +9,12 @@
 
 #include <sycl/detail/device_config.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/queue.hpp>
 
-namespace hostsycl::control {
+HOSTSYCL_NAMESPACE_BEGIN(hostsycl, control)
 
 using device_config = sycl::detail::device_config;
 using fault_kind = sycl::detail::fault_kind;
@@ -69,4 +70,4 @@ HOSTSYCL_API std::size_t fiber_stack_size();
 // With HOSTSYCL_STACK_USE_LIMIT set: the deepest use of any fiber stack so far, in bytes (else 0).
 HOSTSYCL_API std::size_t deepest_fiber_stack_use();
 
-}  // namespace hostsycl::control
+HOSTSYCL_NAMESPACE_END  // hostsycl::control

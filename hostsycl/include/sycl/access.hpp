@@ -2,7 +2,9 @@
 // Access modes, targets, address spaces and the mode tags of accessor construction.
 #include <type_traits>
 
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 enum class access_mode { read, write, read_write, discard_write, discard_read_write, atomic };
 enum class target { device, host_task, constant_buffer, local, host_buffer, global_buffer = device };
@@ -41,4 +43,4 @@ template <typename DataT, int Dimensions = 1,
           access_mode AccessMode = (std::is_const_v<DataT> ? access_mode::read : access_mode::read_write)>
 class host_accessor;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -9,11 +9,12 @@
 #include <sycl/buffer.hpp>
 #include <sycl/detail/accessor_base.hpp>
 #include <sycl/detail/kernel_scope.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/multi_ptr.hpp>
 #include <sycl/property.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename DataT, int Dimensions, access_mode AccessMode, target AccessTarget,
           access::placeholder IsPlaceholder>
@@ -97,4 +98,4 @@ template <typename T, int D, typename A, access_mode M>
 accessor(buffer<T, D, A>&, mode_tag_t<M>, const property_list& = {})
     -> accessor<T, D, M, target::device, access::placeholder::true_t>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

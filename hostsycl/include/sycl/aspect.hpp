@@ -1,6 +1,7 @@
 #pragma once
 // Device aspects.
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 enum class aspect : int {
   cpu,
@@ -24,4 +25,4 @@ enum class aspect : int {
   usm_system_allocations,
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -11,9 +11,10 @@
 #include <type_traits>
 
 #include <sycl/access.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/memory_order.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace detail {
 
@@ -191,4 +192,4 @@ class atomic_ref {
   T* ptr_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -2,7 +2,9 @@
 // sycl::bit_cast: the object representation of a value read as another type of the same size.
 #include <type_traits>
 
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename To, typename From>
 constexpr To bit_cast(const From& from) noexcept {
@@ -12,4 +14,4 @@ constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

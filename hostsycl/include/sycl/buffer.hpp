@@ -9,11 +9,12 @@
 
 #include <sycl/access.hpp>
 #include <sycl/detail/buffer_storage.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/property.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class handler;
 
@@ -148,4 +149,4 @@ template <typename InputIt,
 buffer(InputIt, InputIt, const property_list& = {})
     -> buffer<typename std::iterator_traits<InputIt>::value_type, 1>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -1,15 +1,16 @@
 #pragma once
 // sycl::context: a list of devices. Two contexts are equal when they list the same devices in the
-// same order.
+// same order; in the oneAPI flavour a context equals only itself (and its copies).
 #include <memory>
 #include <vector>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/platform.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class HOSTSYCL_API context {
  public:
@@ -22,9 +23,7 @@ class HOSTSYCL_API context {
   platform get_platform() const;
   const async_handler& detail_handler() const { return impl_->handler; }
 
-  friend bool operator==(const context& a, const context& b) {
-    return a.impl_ == b.impl_ || a.impl_->devices == b.impl_->devices;
-  }
+  friend HOSTSYCL_API bool operator==(const context& a, const context& b);
   friend bool operator!=(const context& a, const context& b) { return !(a == b); }
 
  private:
@@ -35,4 +34,4 @@ class HOSTSYCL_API context {
   std::shared_ptr<const impl> impl_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

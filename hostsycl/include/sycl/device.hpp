@@ -11,9 +11,10 @@
 #include <sycl/backend.hpp>
 #include <sycl/detail/device_impl.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/info/info.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class platform;
 class device;
@@ -62,7 +63,7 @@ template <typename Selector,
 device::device(const Selector& selector)
     : device(detail::select_device(std::function<int(const device&)>(selector))) {}
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl
 
 template <>
 struct std::hash<sycl::device> {

@@ -1,8 +1,9 @@
 #pragma once
 // The standard device selectors: callables that score a device (negative: never choose it).
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 
 struct default_selector {
@@ -45,4 +46,4 @@ auto aspect_selector(Aspects... as) {
   };
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

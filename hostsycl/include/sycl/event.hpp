@@ -8,8 +8,9 @@
 #include <vector>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace detail {
 struct queue_impl;
@@ -48,4 +49,4 @@ class HOSTSYCL_API event {
   std::weak_ptr<detail::queue_impl> queue_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 enum class errc : int {
   success = 0,
@@ -77,7 +78,7 @@ class exception_list {
 
 using async_handler = std::function<void(sycl::exception_list)>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl
 
 template <>
 struct std::is_error_code_enum<sycl::errc> : std::true_type {};

@@ -5,7 +5,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 #define HOSTSYCL_BINARY_FUNCTION(NAME, EXPR)                                              \
   template <typename T = void>                                                            \
@@ -31,4 +33,4 @@ HOSTSYCL_BINARY_FUNCTION(maximum, (x < y) ? y : x)
 
 #undef HOSTSYCL_BINARY_FUNCTION
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -2,12 +2,13 @@
 // sycl::group<D>: the work-group of the calling work item.
 #include <cstddef>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/id.hpp>
 #include <sycl/memory_order.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int D> class nd_item;
 
@@ -59,4 +60,4 @@ class group {
   std::size_t local_linear_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

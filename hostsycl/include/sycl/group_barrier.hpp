@@ -7,11 +7,12 @@
 #include <type_traits>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/group.hpp>
 #include <sycl/memory_order.hpp>
 #include <sycl/sub_group.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename T>
 struct is_group : std::false_type {};
@@ -31,4 +32,4 @@ inline void group_barrier(const sub_group& sg, memory_scope = sub_group::fence_s
   detail::nd_barrier(sg.detail_exec(), sg.detail_item(), true);
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

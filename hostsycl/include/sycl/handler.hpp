@@ -14,6 +14,7 @@
 #include <sycl/detail/fp_environment.hpp>
 #include <sycl/detail/kernel_fault.hpp>
 #include <sycl/detail/kernel_scope.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/queue_impl.hpp>
 #include <sycl/detail/range_launch.hpp>
 #include <sycl/device.hpp>
@@ -21,7 +22,7 @@
 #include <sycl/exception.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int Dimensions> class nd_range;
 class handler;
@@ -199,4 +200,4 @@ class handler {
   std::vector<detail::requirement> requirements_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

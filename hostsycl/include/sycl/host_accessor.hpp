@@ -9,9 +9,10 @@
 #include <sycl/buffer.hpp>
 #include <sycl/detail/accessor_base.hpp>
 #include <sycl/detail/buffer_access.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/property.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename DataT, int Dimensions, access_mode AccessMode>
 class host_accessor
@@ -51,4 +52,4 @@ host_accessor(buffer<T, D, A>&, const property_list& = {}) -> host_accessor<T, D
 template <typename T, int D, typename A, access_mode M>
 host_accessor(buffer<T, D, A>&, mode_tag_t<M>, const property_list& = {}) -> host_accessor<T, D, M>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

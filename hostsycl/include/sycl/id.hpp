@@ -4,9 +4,10 @@
 #include <type_traits>
 
 #include <sycl/detail/array_base.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int D, bool WithOffset> class item;
 
@@ -49,4 +50,4 @@ constexpr std::size_t linearize(const id<D>& i, const range<D>& r) {
 }
 }  // namespace detail
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

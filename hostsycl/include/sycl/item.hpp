@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <type_traits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/id.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int D = 1, bool WithOffset = false>
 class item {
@@ -41,4 +42,4 @@ class item {
   range<D> range_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

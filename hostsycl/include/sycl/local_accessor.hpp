@@ -12,6 +12,7 @@
 #include <sycl/access.hpp>
 #include <sycl/detail/bounds.hpp>
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/subscript.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/handler.hpp>
@@ -20,7 +21,7 @@
 #include <sycl/property.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename DataT, int Dimensions = 1>
 class local_accessor {
@@ -105,4 +106,4 @@ class local_accessor {
   std::size_t offset_ = 0;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

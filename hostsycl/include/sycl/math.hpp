@@ -6,9 +6,10 @@
 #include <limits>
 #include <type_traits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/vec.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 namespace detail {
 
 template <typename T>
@@ -413,4 +414,4 @@ inline T divide(const T& x, const T& y) {
 }  // namespace native
 namespace half_precision = native;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -1,6 +1,8 @@
 #pragma once
 // Memory orders and memory scopes of atomics, fences and group barriers.
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 enum class memory_order : int { relaxed, acquire, release, acq_rel, seq_cst };
 
@@ -23,4 +25,4 @@ namespace access {
 enum class fence_space : int { local_space, global_space, global_and_local };
 }  // namespace access
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

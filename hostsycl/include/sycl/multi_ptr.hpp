@@ -4,8 +4,9 @@
 #include <cstddef>
 
 #include <sycl/access.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename T, access::address_space Space,
           access::decorated Decorated = access::decorated::legacy>
@@ -52,4 +53,4 @@ multi_ptr<T, Space, D> address_space_cast(T* p) {
   return multi_ptr<T, Space, D>(p);
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

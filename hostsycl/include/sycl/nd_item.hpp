@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/group.hpp>
 #include <sycl/id.hpp>
@@ -11,7 +12,7 @@
 #include <sycl/range.hpp>
 #include <sycl/sub_group.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int Dimensions = 1>
 class nd_item {
@@ -74,4 +75,4 @@ class nd_item {
   std::size_t local_linear_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

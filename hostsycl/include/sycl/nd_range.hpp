@@ -2,10 +2,11 @@
 // sycl::nd_range<D>: a global index space cut into work-groups of one local range.
 #include <cstddef>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/id.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int Dimensions = 1>
 class nd_range {
@@ -44,4 +45,4 @@ nd_range(range<1>, range<1>, id<1>) -> nd_range<1>;
 nd_range(range<2>, range<2>, id<2>) -> nd_range<2>;
 nd_range(range<3>, range<3>, id<3>) -> nd_range<3>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -5,10 +5,11 @@
 
 #include <sycl/backend.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/info/platform.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class HOSTSYCL_API platform {
  public:
@@ -36,4 +37,4 @@ class HOSTSYCL_API platform {
   backend backend_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace detail {
 template <typename P, typename = void>
@@ -57,4 +58,4 @@ class property_list {
   std::uint64_t bits_ = 0;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

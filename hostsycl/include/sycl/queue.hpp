@@ -13,6 +13,7 @@
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
 #include <sycl/detail/kernel_scope.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/queue_impl.hpp>
 #include <sycl/device.hpp>
 #include <sycl/event.hpp>
@@ -21,7 +22,7 @@
 #include <sycl/property.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace detail {
 template <typename T>
@@ -188,4 +189,4 @@ class HOSTSYCL_API queue {
   std::shared_ptr<detail::queue_impl> impl_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

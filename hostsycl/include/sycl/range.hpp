@@ -4,8 +4,9 @@
 #include <type_traits>
 
 #include <sycl/detail/array_base.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <int D = 1>
 class range : public detail::array_base<D, range<D>> {
@@ -32,4 +33,4 @@ range(std::size_t) -> range<1>;
 range(std::size_t, std::size_t) -> range<2>;
 range(std::size_t, std::size_t, std::size_t) -> range<3>;
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

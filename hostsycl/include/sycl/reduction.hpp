@@ -12,11 +12,12 @@
 #include <type_traits>
 
 #include <sycl/buffer.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/functional.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/property.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace property::reduction {
 struct initialize_to_identity {
@@ -171,4 +172,4 @@ detail::reduction_desc<T, BinaryOperation> reduction(T* var, const T& identity, 
           props.has_property<property::reduction::initialize_to_identity>()};
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

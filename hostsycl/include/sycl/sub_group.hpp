@@ -10,11 +10,12 @@
 #include <cstdint>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/id.hpp>
 #include <sycl/memory_order.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 class sub_group {
  public:
@@ -58,4 +59,4 @@ class sub_group {
   std::size_t group_items_;
 };
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

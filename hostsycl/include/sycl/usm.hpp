@@ -6,11 +6,12 @@
 
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/property.hpp>
 #include <sycl/queue.hpp>
 
-namespace sycl {
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 namespace usm {
 enum class alloc { host, device, shared, unknown };
@@ -132,4 +133,4 @@ T* malloc(std::size_t count, const queue& q, usm::alloc kind, const property_lis
   return malloc<T>(count, q.get_device(), q.get_context(), kind, p);
 }
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
-namespace sycl {
+#include <sycl/detail/namespace.hpp>
+
+HOSTSYCL_NAMESPACE_BEGIN(sycl)
 
 template <typename T, int N>
 class vec;
@@ -252,4 +254,4 @@ using uint4 = vec<unsigned, 4>;
 static_assert(sizeof(vec<float, 3>) == 16 && alignof(vec<float, 3>) == 16);
 static_assert(sizeof(vec<unsigned, 3>) == 16 && sizeof(vec<float, 2>) == 8);
 
-}  // namespace sycl
+HOSTSYCL_NAMESPACE_END  // sycl

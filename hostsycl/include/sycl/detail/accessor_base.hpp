@@ -5,12 +5,13 @@
 #include <cstddef>
 
 #include <sycl/detail/bounds.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/subscript.hpp>
 #include <sycl/id.hpp>
 #include <sycl/multi_ptr.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 template <typename V, int D>
 class accessor_base {
@@ -57,4 +58,4 @@ class accessor_base {
   range<D> range_;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

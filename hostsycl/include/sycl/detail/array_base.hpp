@@ -3,8 +3,9 @@
 #include <cstddef>
 
 #include <sycl/detail/bounds.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 template <int D, typename Derived>
 class array_base {
@@ -71,4 +72,4 @@ class array_base {
   std::size_t v_[D] = {};
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

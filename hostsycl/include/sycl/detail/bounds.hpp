@@ -3,13 +3,14 @@
 #include <cstddef>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // Prints what went wrong and aborts: an out-of-range index is a programming error.
 [[noreturn]] HOSTSYCL_API void bounds_failure(const char* what, std::size_t index, std::size_t limit);
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail
 
 #if defined(HOSTSYCL_BOUNDS_CHECKS)
 #define HOSTSYCL_CHECK_INDEX(what, index, limit)                                   \

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 class buffer_storage;
 
@@ -76,4 +77,4 @@ class HOSTSYCL_API host_hold {
   access_hold hold_;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -8,8 +8,9 @@
 
 #include <sycl/detail/buffer_access.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 struct device_impl;
 
@@ -52,4 +53,4 @@ class HOSTSYCL_API buffer_storage {
 // bytes of count elements of size element, or throws errc::invalid on overflow.
 HOSTSYCL_API std::size_t checked_bytes(std::size_t count, std::size_t element);
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -9,10 +9,11 @@
 
 #include <sycl/aspect.hpp>
 #include <sycl/backend.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/info/device_type.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 enum class fault_kind : int {
   none,
@@ -49,6 +50,8 @@ struct device_config {
   std::uint64_t local_mem_size = 64 * 1024;
   std::uint32_t max_compute_units = 1;
   bool available = true;
+  // The answer of info::device::execution_capabilities (oneAPI flavour).
+  std::vector<info::execution_capability> execution_capabilities{info::execution_capability::exec_kernel};
   // True only for the host processor device: its memory is host memory.
   bool host_processor = false;
   // A get_info query of this device that throws; query names the descriptor ("name", "vendor",
@@ -57,4 +60,4 @@ struct device_config {
   std::string query_fault_query;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

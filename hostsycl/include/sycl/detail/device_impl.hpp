@@ -8,8 +8,9 @@
 
 #include <sycl/detail/device_config.hpp>
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 struct device_impl {
   device_config config;
@@ -22,4 +23,4 @@ HOSTSYCL_API void check_device_query(const device_impl& d, const char* query);
 // The runtime's devices in their fixed order (throws when a listing fault is injected).
 HOSTSYCL_API std::vector<std::shared_ptr<device_impl>> list_devices();
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -18,8 +18,9 @@
 #include <exception>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // A suspended context: its stack pointer and where it goes on. A context that a switch left
 // restores, at pc, whatever it kept on its stack.
@@ -133,4 +134,4 @@ inline void nd_barrier(nd_exec_view* exec, std::size_t item, bool sub_group_scop
   if (exec->aborting) [[unlikely]] nd_unwind_item();
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -6,8 +6,9 @@
 #include <cfenv>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // Holds the standard environment on the calling thread for its lifetime.
 class HOSTSYCL_API standard_fp_scope {
@@ -25,4 +26,4 @@ class HOSTSYCL_API standard_fp_scope {
 // Sets the standard environment on the calling thread (a pool worker, before it runs items).
 HOSTSYCL_API void enter_standard_fp() noexcept;
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

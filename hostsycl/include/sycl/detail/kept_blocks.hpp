@@ -7,8 +7,9 @@
 #include <cstddef>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // Returns every kept block to the system.
 HOSTSYCL_API void release_kept_blocks() noexcept;
@@ -23,4 +24,4 @@ struct kept_blocks_release {
   ~kept_blocks_release() { release_kept_blocks(); }
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

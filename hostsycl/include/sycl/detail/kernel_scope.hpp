@@ -3,8 +3,9 @@
 // accessor mode, in which asking a device accessor for its pointer inside a command group but
 // outside its kernel throws, as a device compiler would refuse such code.
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // On with HOSTSYCL_STRICT_ACCESSORS=1 in the environment when the runtime loads, or through
 // hostsycl::control::set_strict_accessors.
@@ -42,4 +43,4 @@ struct kernel_scope {
   kernel_scope& operator=(const kernel_scope&) = delete;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

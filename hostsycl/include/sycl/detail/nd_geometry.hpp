@@ -4,10 +4,11 @@
 #include <cstddef>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/id.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 template <int D>
 struct nd_geometry {
@@ -32,4 +33,4 @@ constexpr id<D> delinearize(std::size_t l, const range<D>& r) {
   return i;
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

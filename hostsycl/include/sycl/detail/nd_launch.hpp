@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sycl/detail/fiber.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/detail/work_pool.hpp>
 #include <sycl/exception.hpp>
@@ -24,7 +25,7 @@
 #include <sycl/nd_range.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 #if defined(__GNUC__) && !defined(__clang__)
 #define HOSTSYCL_ND_VECTORIZE __attribute__((optimize("unswitch-loops", "vect-cost-model=dynamic")))
@@ -364,4 +365,4 @@ void launch_nd_range(handler& cgh, const nd_range<D>& r, const Kernel& k) {
   nd_execute(cgh, r, 0, [&k] { return nd_plain_body<Kernel, D>{k}; });
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

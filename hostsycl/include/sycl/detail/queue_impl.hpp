@@ -8,10 +8,11 @@
 #include <sycl/context.hpp>
 #include <sycl/detail/export.hpp>
 #include <sycl/detail/kept_blocks.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/device.hpp>
 #include <sycl/exception.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 struct HOSTSYCL_API queue_impl {
   queue_impl(device d, context c, async_handler h, bool in_order, std::uint64_t property_bits);
@@ -45,4 +46,4 @@ struct HOSTSYCL_API queue_impl {
 // Throws errc::invalid: a moved-from queue was used.
 [[noreturn]] HOSTSYCL_API void throw_moved_from_queue();
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -10,12 +10,13 @@
 #include <exception>
 #include <type_traits>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/id.hpp>
 #include <sycl/item.hpp>
 #include <sycl/detail/work_pool.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // Ranges with fewer items run on the calling thread without opening a parallel region. Grid
 // kernels (2-D and 3-D) do a cell's worth of work per item, so small grids are cheaper serial
@@ -117,4 +118,4 @@ void launch_range(const range<D>& r, const Kernel& k) {
   if (const std::exception_ptr failure = run_on_participants(participants, work)) std::rethrow_exception(failure);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sycl/detail/namespace.hpp>
 #include <sycl/detail/nd_geometry.hpp>
 #include <sycl/detail/nd_launch.hpp>
 #include <sycl/detail/work_pool.hpp>
@@ -26,7 +27,7 @@
 #include <sycl/range.hpp>
 #include <sycl/reduction.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 inline constexpr std::size_t reduction_chunk_items = 4096;
 
@@ -168,4 +169,4 @@ void launch_reductions(handler& cgh, const Range& r, Rest&&... rest) {
     reduce_over_range(r, kernel, descs);
 }
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -3,9 +3,10 @@
 #include <cstddef>
 
 #include <sycl/detail/bounds.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // A view of the trailing Rem dimensions of an accessor of D dimensions, starting at base.
 template <typename V, int D, int Rem>
@@ -28,4 +29,4 @@ class subscript {
   range<D> range_;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -19,8 +19,9 @@
 #include <utility>
 
 #include <sycl/detail/export.hpp>
+#include <sycl/detail/namespace.hpp>
 
-namespace sycl::detail {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
 // Called by every participant; must not throw.
 using participant_fn = void (*)(void* context, std::size_t participant) noexcept;
@@ -101,4 +102,4 @@ class piece_claims {
   std::unique_ptr<home[]> slots_;
 };
 
-}  // namespace sycl::detail
+HOSTSYCL_NAMESPACE_END  // sycl::detail

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include <sycl/detail/device_config.hpp>
+#include <sycl/detail/namespace.hpp>
 #include <sycl/info/device_type.hpp>
 #include <sycl/range.hpp>
 
-namespace sycl::info::device {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, info::device)
 
 #define HOSTSYCL_DEVICE_INFO(NAME, TYPE, EXPR)                                            \
   struct NAME {                                                                           \
@@ -47,6 +48,9 @@ HOSTSYCL_DEVICE_INFO(usm_host_allocations, bool,
 HOSTSYCL_DEVICE_INFO(usm_shared_allocations, bool,
                      std::count(c.aspects.begin(), c.aspects.end(), aspect::usm_shared_allocations) > 0)
 HOSTSYCL_DEVICE_INFO(aspects, std::vector<aspect>, c.aspects)
+#if HOSTSYCL_ONEAPI
+HOSTSYCL_DEVICE_INFO(execution_capabilities, std::vector<info::execution_capability>, c.execution_capabilities)
+#endif
 
 #undef HOSTSYCL_DEVICE_INFO
 
@@ -61,9 +65,9 @@ struct max_work_item_sizes {
   }
 };
 
-}  // namespace sycl::info::device
+HOSTSYCL_NAMESPACE_END  // sycl::info::device
 
-namespace sycl::ext::hostsycl::info::device {
+HOSTSYCL_NAMESPACE_BEGIN(sycl, ext::hostsycl::info::device)
 
 // The device's architecture text, for example "sm_86" for a CUDA device; empty for the host processor.
 struct architecture {
@@ -72,4 +76,4 @@ struct architecture {
   static return_type detail_get(const ::sycl::detail::device_config& c) { return c.architecture; }
 };
 
-}  // namespace sycl::ext::hostsycl::info::device
+HOSTSYCL_NAMESPACE_END  // sycl::ext::hostsycl::info::device
