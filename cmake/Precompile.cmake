@@ -27,8 +27,8 @@ option(ORVO_PRECOMPILE_HEADERS "Precompile the runtime, GoogleTest and standard 
 # share one anonymous namespace: file-local helpers need names of their own (named after their
 # file or operation). Sources with compile options of their own are compiled on their own (CMake
 # leaves them out of the batches), and so are those that keep their own copy of the host
-# callbacks (runtime/file_callbacks.hpp). Off by default: a developer's build compiles each file alone,
-# and the clang build in CI leaves it off, which keeps each file's includes checked.
+# callbacks (runtime/file_callbacks.hpp). Off by default: a developer's build compiles each file
+# alone, and the clang build in CI leaves it off, which keeps each file's includes checked.
 option(ORVO_UNITY_LIBRARY "Build the library objects as unity builds (faster clean builds, e.g. in CI)" OFF)
 set(ORVO_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of the library objects")
 
