@@ -11,6 +11,8 @@
 
 HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
+std::atomic<int> fresh_buffer_fill{-1};
+
 std::size_t checked_bytes(std::size_t count, std::size_t element) {
   if (element != 0 && count > std::numeric_limits<std::size_t>::max() / element)
     throw exception(make_error_code(errc::invalid), "buffer size overflows");
@@ -24,7 +26,11 @@ buffer_storage::buffer_storage(std::size_t bytes, std::size_t align, const void*
     data_ = aligned_host_alloc(align, bytes_);
     if (!data_)
       throw exception(make_error_code(errc::memory_allocation), "Failed to allocate buffer storage");
-    if (init) std::memcpy(data_, init, bytes_);
+    if (init) {
+      std::memcpy(data_, init, bytes_);
+    } else if (const int fill = fresh_buffer_fill.load(std::memory_order_relaxed); fill >= 0) {
+      std::memset(data_, fill, bytes_);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The runtime's control API (simulated devices, fault injection).
 #include <hostsycl/control.hpp>
 
+#include <sycl/detail/buffer_storage.hpp>
 #include <sycl/detail/kernel_scope.hpp>
 #include <sycl/detail/namespace.hpp>
 
@@ -33,6 +34,7 @@ void reset() {
   std::lock_guard<std::mutex> lock(s.mutex);
   sycl::detail::clear_faults(s);
   sycl::detail::install_devices(s, s.startup_devices);
+  sycl::detail::fresh_buffer_fill.store(-1);
 }
 
 void set_query_fault(std::size_t index, fault f, const std::string& query) {
@@ -79,6 +81,8 @@ void fail_host_allocation(std::size_t k) {
 }
 
 void set_strict_accessors(bool on) { sycl::detail::strict_accessors = on; }
+
+void set_fresh_buffer_fill(int byte) { sycl::detail::fresh_buffer_fill.store(byte < 0 || byte > 255 ? -1 : byte); }
 
 std::uint64_t device_memory_in_use(const sycl::device& d) { return d.detail_impl().device_bytes_in_use.load(); }
 

@@ -26,13 +26,17 @@ bool ParallelErosion::erode() {
     // The pyramid stops where a level could no longer be halved; the levels that exist keep
     // their indices, counts and work. Position p of the pyramid has the level index plan[p].index.
     const std::vector<LevelPlan> plan = plan_levels(schedule, base_level.range[0], base_level.range[1]);
+    // Between the levels of the build the host is asked alone whether to stop (once the interval
+    // of the progress step has passed); a stop leaves the levels built so far, none eroded.
     progress.add_total(plan.front().work());
-    resampling::Pyramid<LaplacianLevel> pyramid(base_level, static_cast<int>(plan.size()),
-                                                [&](LaplacianLevel& finer, int position) {
-                                                    auto coarser = std::make_unique<LaplacianLevel>(queue_copy, &finer);
-                                                    progress.add_total(plan[position].work());
-                                                    return coarser;
-                                                });
+    resampling::Pyramid<LaplacianLevel> pyramid(
+        base_level, static_cast<int>(plan.size()),
+        [&](LaplacianLevel& finer, int position) {
+            auto coarser = std::make_unique<LaplacianLevel>(queue_copy, &finer);
+            progress.add_total(plan[position].work());
+            return coarser;
+        },
+        [&] { return !progress.poll(); });
 
     // From the coarsest level down. A level that noticed a cancel still rebuilds its finer
     // neighbour; then no further level is eroded, and the level where the walk stopped gets only

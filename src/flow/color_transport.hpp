@@ -35,8 +35,10 @@ public:
     // seed cell's length factor), adding the colours it carries into the sums and its visits;
     // the colour is picked up again at random distances. Paths of at most moves_per_kernel moves
     // take one kernel, submitted without waiting; longer ones go on over kernels of at most
-    // moves_per_kernel moves per path, between which the host is asked whether to stop
-    // (progress.poll). False when it asked: the batch is left unfinished, `cancelled` set.
+    // moves_per_kernel moves per lane (a path, or all paths of a batch under 256 in index
+    // order, as the unsplit kernel adds them: the same bits), between which the host is asked
+    // whether to stop (progress.poll). False when it asked: the batch is left unfinished,
+    // `cancelled` set.
     static constexpr std::uint32_t moves_per_kernel = 1024;
     bool color_transport_full(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::uint32_t count,
                               float steps, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& color0,

@@ -41,7 +41,8 @@ bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
     // The longest path a call can make, against one kernel's moves (NaN: one kernel suffices).
     const float longest = (call.has_length_mask ? object.longest_length_factor() : 1.0f) * steps;
     const bool one_kernel = !(longest > static_cast<float>(ColorTransport::moves_per_kernel));
-    const auto submit = [&](auto&& path_kernel, auto&&... extra) {
+    // One kernel of `items` items: path_kernel(grids, item, seed points, extra accessors...).
+    const auto submit = [&](std::uint32_t items, auto&& path_kernel, auto&&... extra) {
         object.queue.submit([&](sycl::handler& cgh) {
             sycl::accessor seed_points(seeds, cgh, sycl::read_only);
             const read_grid h(heights, cgh), c0(color0, cgh), c1(color1, cgh), c2(color2, cgh),
@@ -49,34 +50,41 @@ bool submit_paths(ColorTransport& object, sycl::buffer<sycl::float2, 1>& seeds, 
             const sum_grid s0(sum0, cgh), s1(sum1, cgh), s2(sum2, cgh), v(visits, cgh);
             const sycl::accessor table(directions, cgh, sycl::read_only);
             const auto accessors = std::make_tuple(sycl::accessor(extra, cgh, sycl::read_write)...);
-            cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
+            cgh.parallel_for(sycl::range<1>(items), [=](sycl::item<1> item) {
                 // The accessors' pointers, taken inside the kernel as device code must.
                 PathGrids<DeviceAdd> grids{call.cols,        pointer(h), {pointer(c0), pointer(c1), pointer(c2)},
                                            pointer(lengths), {pointer(s0), pointer(s1), pointer(s2)},
                                            pointer(v),       pointer(table)};
-                const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-                path_kernel(grids, index, seed_points[index], item[0], accessors);
+                path_kernel(grids, static_cast<std::uint32_t>(item[0]), seed_points, accessors);
             });
         });
     };
     if (one_kernel) {
-        submit([call](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t, const auto&) {
-            trace_path<Picking>(call, grids, index, p);
+        submit(count, [call, first](auto& grids, std::uint32_t i, const auto& seed_points, const auto&) {
+            trace_path<Picking>(call, grids, first + i, seed_points[first + i]);
         });
         return true;
     }
-    // Long paths: over kernels of at most moves_per_kernel moves each.
+    // Long paths: over kernels of at most moves_per_kernel moves per lane. The colour sums are
+    // float additions, whose order shows in the last bits: a batch whose unsplit kernel makes its
+    // paths in index order makes them so here too, on one lane.
+    const std::uint32_t lanes = flow_common::lane_count(count, true);
     return flow_common::run_bounded_kernels<PathState>(
-        object, count,
-        [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+        object, lanes,
+        [&](bool starting, sycl::buffer<flow_common::Lane<PathState>, 1>& states,
+            sycl::buffer<std::uint32_t, 1>& live) {
             submit(
-                [call, starting](auto& grids, std::uint32_t index, sycl::float2 p, std::size_t i,
-                                 const auto& accessors) {
-                    flow_common::path_step(
-                        starting, i, std::get<0>(accessors), std::get<1>(accessors),
-                        [&] { return start_path<Picking>(call, grids, index, p); },
-                        [&](PathState& s) {
-                            return advance_path<Picking>(call, grids, s, index, ColorTransport::moves_per_kernel);
+                lanes,
+                [call, first, count, lanes, starting](auto& grids, std::uint32_t lane, const auto& seed_points,
+                                                      const auto& accessors) {
+                    flow_common::lane_step<PathState>(
+                        starting, lane, lanes, count, ColorTransport::moves_per_kernel, std::get<0>(accessors),
+                        std::get<1>(accessors),
+                        [&](std::uint32_t i) {
+                            return start_path<Picking>(call, grids, first + i, seed_points[first + i]);
+                        },
+                        [&](PathState& s, std::uint32_t i, std::uint64_t moves) {
+                            return advance_path<Picking>(call, grids, s, first + i, moves);
                         });
                 },
                 states, live);

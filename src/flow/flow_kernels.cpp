@@ -48,9 +48,12 @@ bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::
         });
         return true;
     }
-    // Long paths: over kernels of at most moves_per_kernel moves each.
+    // Long paths: over kernels of at most moves_per_kernel moves each. Visits are whole counts,
+    // whose sums do not depend on their order: one lane per path.
     return flow_common::run_bounded_kernels<PathState>(
-        *this, count, [&](bool starting, sycl::buffer<PathState, 1>& states, sycl::buffer<std::uint32_t, 1>& live) {
+        *this, count,
+        [&](bool starting, sycl::buffer<flow_common::Lane<PathState>, 1>& states,
+            sycl::buffer<std::uint32_t, 1>& live) {
             queue.submit([&](sycl::handler& cgh) {
                 sycl::accessor seed_points(seeds, cgh, sycl::read_only);
                 sycl::accessor path_states(states, cgh, sycl::read_write);
@@ -58,11 +61,13 @@ bool Flow::flow(sycl::buffer<sycl::float2, 1>& seeds, std::uint32_t first, std::
                 const FlowGrids grids{read_grid(heights_, cgh), count_grid(visits_, cgh),
                                       direction_list(directions, cgh)};
                 cgh.parallel_for(sycl::range<1>(count), [=](sycl::item<1> item) {
-                    const std::uint32_t index = first + static_cast<std::uint32_t>(item[0]);
-                    flow_common::path_step(
-                        starting, item[0], path_states, live_count,
-                        [&] { return start_path(call, grids, index, seed_points[index]); },
-                        [&](PathState& s) { return advance_path(call, grids, s, moves_per_kernel); });
+                    flow_common::lane_step<PathState>(
+                        starting, static_cast<std::uint32_t>(item[0]), count, count, moves_per_kernel, path_states,
+                        live_count,
+                        [&](std::uint32_t i) { return start_path(call, grids, first + i, seed_points[first + i]); },
+                        [&](PathState& s, std::uint32_t, std::uint64_t moves) {
+                            return advance_path(call, grids, s, static_cast<std::uint32_t>(moves));
+                        });
                 });
             });
         });

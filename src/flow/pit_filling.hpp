@@ -16,8 +16,9 @@
 namespace pit_filling {
 
 // Fills the pits of `filled` in place; `params.width` sets the depth. Submits every kernel to
-// `queue` and waits for none. `stop`, when given, is asked between passes; once it answers
-// true the filling ends where it is and fill_pits returns false (`filled` is then unfinished).
+// `queue` and waits for none. `stop`, when given, is asked between the levels of the build and
+// between passes; once it answers true the filling ends where it is and fill_pits returns false
+// (`filled` is then unfinished).
 template <class Level>
 bool fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Level::parameters& params,
                const std::function<bool()>& stop = {}) {
@@ -26,19 +27,21 @@ bool fill_pits(sycl::queue& queue, sycl::buffer<float, 2>& filled, typename Leve
         pyramid_depth(static_cast<std::int64_t>(range[0]), static_cast<std::int64_t>(range[1]), params.width);
 
     Level base(filled, queue);
-    resampling::Pyramid<Level> pyramid(base, depth,
-                                       [&](Level& finer, int) { return finer.create_subsequent_level(params); });
     bool stopped = false;
+    const auto asked_to_stop = [&] {
+        stopped = stopped || (stop && stop());
+        return stopped;
+    };
+    resampling::Pyramid<Level> pyramid(
+        base, depth, [&](Level& finer, int) { return finer.create_subsequent_level(params); },
+        [&] { return !asked_to_stop(); });
     pyramid.collapse(
         [&](Level& level, int position) {
             if (position == 0 || stopped) return;  // the base is rebuilt, never filled
             sycl::buffer<float, 2> scratch(level.range);
             for (int pass = 0; pass < passes_per_level; ++pass) {
                 fill_pass(queue, level.heights, scratch, level.fill_mask);
-                if (stop && stop()) {
-                    stopped = true;
-                    return;
-                }
+                if (asked_to_stop()) return;
             }
         },
         [&](Level& coarse, Level&) { coarse.reconstruct(params); }, [&] { return !stopped; });

@@ -41,25 +41,44 @@ Circumcircle circumcircle(Point a, Point b, Point c) noexcept {
     return {x, y, x * x + y * y};
 }
 
-// A point waiting for insertion and the first part of its sort key, the squared distance to the
-// seed's circumcentre; equal distances are ordered by x, then y, then the index (so identical
-// points keep their input order and the lowest index among them is the one used).
-struct Pending {
-    double distance;
-    index_t id;
-};
+// The point indices 0 … n − 1 in order of increasing squared distance to the centre; equal
+// distances are ordered by x, then y, then the index (so identical points keep their input order
+// and the lowest index among them is the one used). The distances are first spread over n / 2
+// buckets by a scale that keeps their order (a larger distance never lands in a lower bucket,
+// equal ones share a bucket); each bucket, a few points on average, is then sorted by the full
+// order. Distances are computed again where needed rather than stored.
+large_vector<index_t> insertion_order(const std::vector<double>& coordinates, index_t n, Point centre) {
+    const auto given = [&](index_t i) { return Point{coordinates[2 * i], coordinates[2 * i + 1]}; };
+    const auto distance = [&](index_t i) { return squared_distance(given(i), centre); };
+    double farthest = 0.0;
+    for (index_t i = 0; i < n; ++i) farthest = std::max(farthest, distance(i));
+    const index_t buckets = n / 2 + 1;
+    double scale = static_cast<double>(buckets) / farthest;
+    if (!std::isfinite(scale)) scale = 0.0;  // distances beyond the doubles: one bucket for all
+    const auto bucket = [&](index_t i) {
+        const double b = distance(i) * scale;
+        return b < static_cast<double>(buckets - 1) ? static_cast<index_t>(b) : buckets - 1;
+    };
+    large_vector<index_t> start(buckets + 1, 0);
+    for (index_t i = 0; i < n; ++i) ++start[bucket(i) + 1];
+    for (index_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    large_vector<index_t> ids(n);
+    for (index_t i = 0; i < n; ++i) ids[start[bucket(i)]++] = i;
+    const auto before = [&](index_t a, index_t b) {
+        const double da = distance(a), db = distance(b);
+        if (da != db) return da < db;
+        const Point pa = given(a), pb = given(b);
+        if (pa.x != pb.x) return pa.x < pb.x;
+        if (pa.y != pb.y) return pa.y < pb.y;
+        return a < b;
+    };
+    // After the scatter, start[b] is the end of bucket b.
+    for (index_t b = 0, first = 0; b < buckets; first = start[b++])
+        if (start[b] - first > 1) std::sort(ids.begin() + first, ids.begin() + start[b], before);
+    return ids;
+}
 
 }  // namespace
-
-bool in_circle(Point a, Point b, Point c, Point p) noexcept {
-    const double dx = a.x - p.x, dy = a.y - p.y;
-    const double ex = b.x - p.x, ey = b.y - p.y;
-    const double fx = c.x - p.x, fy = c.y - p.y;
-    const double ap = dx * dx + dy * dy;
-    const double bp = ex * ex + ey * ey;
-    const double cp = fx * fx + fy * fy;
-    return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0.0;
-}
 
 }  // namespace delaunay
 
@@ -126,27 +145,14 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     const Point centre{centre_x, centre_y};
 
     // Insertion order, and the points renumbered in it.
-    std::vector<index_t> ids(n);
-    {
-        std::vector<Pending> order;
-        order.reserve(n);
-        for (index_t i = 0; i < n; ++i) order.push_back({squared_distance(given(i), centre), i});
-        std::sort(order.begin(), order.end(), [&](const Pending& a, const Pending& b) {
-            if (a.distance != b.distance) return a.distance < b.distance;
-            const Point pa = given(a.id), pb = given(b.id);
-            if (pa.x != pb.x) return pa.x < pb.x;
-            if (pa.y != pb.y) return pa.y < pb.y;
-            return a.id < b.id;
-        });
-        inserted.reserve(n);
-        const index_t seeds[3] = {i0, i1, i2};
-        for (index_t k = 0; k < n; ++k) {
-            inserted.push_back(given(order[k].id));
-            ids[k] = order[k].id;
-            if (ids[k] == seeds[0]) i0 = k;
-            if (ids[k] == seeds[1]) i1 = k;
-            if (ids[k] == seeds[2]) i2 = k;
-        }
+    const large_vector<index_t> ids = insertion_order(coordinates, n, centre);
+    inserted.reserve(n);
+    const index_t seeds[3] = {i0, i1, i2};
+    for (index_t k = 0; k < n; ++k) {
+        inserted.push_back(given(ids[k]));
+        if (ids[k] == seeds[0]) i0 = k;
+        if (ids[k] == seeds[1]) i1 = k;
+        if (ids[k] == seeds[2]) i2 = k;
     }
 
     bucket_count = static_cast<index_t>(std::llround(std::ceil(std::sqrt(static_cast<double>(n)))));
@@ -239,20 +245,19 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
     number_as_given(ids);
 }
 
-void DelaunayTriangulation::number_as_given(const std::vector<index_t>& ids) {
+void DelaunayTriangulation::number_as_given(const delaunay::large_vector<index_t>& ids) {
     const index_t n = ids.size();
     const auto given = [&](index_t k) { return k == invalid_index ? k : ids[k]; };
     for (index_t& v : triangles) v = ids[v];
     for (index_t& v : angle_buckets) v = given(v);
-    std::vector<index_t> prev(n, invalid_index), next(n, invalid_index), triangle(n, invalid_index);
-    for (index_t k = 0; k < n; ++k) {
-        prev[ids[k]] = given(hull_prev[k]);
-        next[ids[k]] = given(hull_next[k]);
-        triangle[ids[k]] = hull_triangle[k];
-    }
-    hull_prev = std::move(prev);
-    hull_next = std::move(next);
-    hull_triangle = std::move(triangle);
+    // The hull arrays move to the caller's numbering one after the other through one spare array.
+    delaunay::large_vector<index_t> spare(n);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = given(hull_prev[k]);
+    hull_prev.swap(spare);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = given(hull_next[k]);
+    hull_next.swap(spare);
+    for (index_t k = 0; k < n; ++k) spare[ids[k]] = hull_triangle[k];
+    hull_triangle.swap(spare);
     hull_start = ids[hull_start];
     inserted = {};
 }
@@ -271,9 +276,7 @@ DelaunayTriangulation::index_t DelaunayTriangulation::bucket_key(Point p) const 
 DelaunayTriangulation::index_t DelaunayTriangulation::add_triangle(index_t i0, index_t i1, index_t i2, index_t a,
                                                                   index_t b, index_t c) {
     const index_t t = triangles.size();
-    triangles.push_back(i0);
-    triangles.push_back(i1);
-    triangles.push_back(i2);
+    triangles.insert(triangles.end(), {i0, i1, i2});
     link_halfedges(t, a);
     link_halfedges(t + 1, b);
     link_halfedges(t + 2, c);
@@ -296,12 +299,18 @@ void DelaunayTriangulation::link_halfedges(index_t a, index_t b) {
 
 DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
     using delaunay::in_circle;
+    // Corner c of a triangle is followed by next_corner[c] and preceded by previous_corner[c].
+    static constexpr index_t next_corner[3] = {1, 2, 0}, previous_corner[3] = {2, 0, 1};
+    // No array grows here (the stack aside): their elements are read through plain pointers.
+    index_t* const tri = triangles.data();
+    index_t* const opposite = halfedges.data();
+    const delaunay::Point* const position = inserted.data();
     index_t depth = 0;
     index_t ar = 0;
     for (;;) {
-        const index_t b = halfedges[a];
-        const index_t a0 = a - a % 3;
-        ar = a0 + (a + 2) % 3;
+        const index_t b = opposite[a];
+        const index_t a_corner = a % 3, a0 = a - a_corner;
+        ar = a0 + previous_corner[a_corner];
         const auto pop = [&] {
             if (depth == 0) return false;
             a = edge_stack[--depth];
@@ -311,18 +320,18 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
             if (pop()) continue;
             break;
         }
-        const index_t b0 = b - b % 3;
-        const index_t al = a0 + (a + 1) % 3;
-        const index_t bl = b0 + (b + 2) % 3;
-        const index_t p0 = triangles[ar], pr = triangles[a], pl = triangles[al], p1 = triangles[bl];
-        if (!in_circle(point(p0), point(pr), point(pl), point(p1))) {
+        const index_t b_corner = b % 3, b0 = b - b_corner;
+        const index_t al = a0 + next_corner[a_corner];
+        const index_t bl = b0 + previous_corner[b_corner];
+        const index_t p0 = tri[ar], pr = tri[a], pl = tri[al], p1 = tri[bl];
+        if (!in_circle(position[p0], position[pr], position[pl], position[p1])) {
             if (pop()) continue;
             break;
         }
 
-        triangles[a] = p1;
-        triangles[b] = p0;
-        const index_t hbl = halfedges[bl];
+        tri[a] = p1;
+        tri[b] = p0;
+        const index_t hbl = opposite[bl];
         if (hbl == invalid_index) {
             // The flipped edge lay on the hull: move the hull point's edge to a. The walk follows
             // hull_prev, which keeps the hull as it was before this point's insertion (points that
@@ -337,11 +346,16 @@ DelaunayTriangulation::index_t DelaunayTriangulation::legalize_edge(index_t a) {
                 if (h == hull_start || h == invalid_index) break;
             }
         }
-        link_halfedges(a, hbl);
-        link_halfedges(b, halfedges[ar]);
-        link_halfedges(ar, bl);
+        // The three links of the flip, in this order; every half-edge named exists already.
+        const auto link = [opposite](index_t from, index_t to) {
+            opposite[from] = to;
+            if (to != invalid_index) opposite[to] = from;
+        };
+        link(a, hbl);
+        link(b, opposite[ar]);
+        link(ar, bl);
 
-        const index_t br = b0 + (b + 1) % 3;
+        const index_t br = b0 + next_corner[b_corner];
         if (depth < edge_stack.size())
             edge_stack[depth] = br;
         else

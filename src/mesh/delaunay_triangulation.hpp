@@ -12,10 +12,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/huge_page_allocator.hpp"
+
 namespace delaunay {
 
 using index_t = std::uint64_t;
 inline constexpr index_t invalid_index = ~index_t{0};
+
+// The triangulation's arrays: n or 6n entries filled once, on huge pages where the system has them.
+template <class T>
+using large_vector = std::vector<T, HugePageAllocator<T>>;
 
 struct Point {
     double x, y;
@@ -29,7 +35,15 @@ inline double orientation(Point p, Point q, Point r) noexcept {
 
 // True when p lies strictly inside the circle through a, b and c (a triangle of positive
 // orientation); a point on the circle is not inside.
-bool in_circle(Point a, Point b, Point c, Point p) noexcept;
+inline bool in_circle(Point a, Point b, Point c, Point p) noexcept {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    const double ex = b.x - p.x, ey = b.y - p.y;
+    const double fx = c.x - p.x, fy = c.y - p.y;
+    const double ap = dx * dx + dy * dy;
+    const double bp = ex * ex + ey * ey;
+    const double cp = fx * fx + fy * fy;
+    return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0.0;
+}
 
 }  // namespace delaunay
 
@@ -46,11 +60,11 @@ public:
     explicit DelaunayTriangulation(const std::vector<double>& coordinates);
 
     const std::vector<double>& coordinates;
-    std::vector<index_t> triangles;
-    std::vector<index_t> halfedges;
-    std::vector<index_t> hull_prev;
-    std::vector<index_t> hull_next;
-    std::vector<index_t> hull_triangle;
+    delaunay::large_vector<index_t> triangles;
+    delaunay::large_vector<index_t> halfedges;
+    delaunay::large_vector<index_t> hull_prev;
+    delaunay::large_vector<index_t> hull_next;
+    delaunay::large_vector<index_t> hull_triangle;
     index_t hull_start = invalid_index;
 
     // Twice the signed area enclosed by the hull, summed once around it from `hull_start`.
@@ -64,10 +78,10 @@ private:
     // During construction the points are numbered in their order of insertion, their positions
     // copied in that order (the walk and the flips then read memory in sequence); the indices are
     // mapped back to the caller's numbering at the end.
-    std::vector<delaunay::Point> inserted;
+    delaunay::large_vector<delaunay::Point> inserted;
 
     delaunay::Point point(index_t i) const noexcept { return inserted[i]; }
-    void number_as_given(const std::vector<index_t>& ids);
+    void number_as_given(const delaunay::large_vector<index_t>& ids);
     index_t bucket_key(delaunay::Point p) const noexcept;
     index_t add_triangle(index_t i0, index_t i1, index_t i2, index_t a, index_t b, index_t c);
     void link_halfedges(index_t a, index_t b);

@@ -63,10 +63,16 @@ template <class Level>
 class Pyramid {
 public:
     // Builds the levels at positions 1 to depth − 1 below `base` (none when depth ≤ 1), each from
-    // the one before it: make_coarser(finer, position) returns the new level.
+    // the one before it: make_coarser(finer, position) returns the new level. An optional
+    // go_on() -> bool, asked before each level is made (between the kernels of the build, where
+    // an operation asks its host whether to stop), ends the build early: the pyramid then holds
+    // the levels made so far, and collapse works on them alone.
     template <class MakeCoarser>
-    Pyramid(Level& base, int depth, MakeCoarser&& make_coarser) : base_(base) {
-        for (int position = 1; position < depth; ++position)
+    Pyramid(Level& base, int depth, MakeCoarser&& make_coarser)
+        : Pyramid(base, depth, std::forward<MakeCoarser>(make_coarser), [] { return true; }) {}
+    template <class MakeCoarser, class GoOn>
+    Pyramid(Level& base, int depth, MakeCoarser&& make_coarser, GoOn&& go_on) : base_(base) {
+        for (int position = 1; position < depth && go_on(); ++position)
             coarser_.push_back(make_coarser(level(position - 1), position));
     }
 

@@ -48,14 +48,18 @@ void Thermal::run() {
                                                      static_cast<std::int64_t>(range[1]));
     const auto work = [](const LevelPlan& level) { return static_cast<double>(level_work(level)); };
 
-    // Build the pyramid downward; the plan stops where a level could no longer be halved.
+    // Build the pyramid downward; the plan stops where a level could no longer be halved, and a
+    // host that asks to stop between the levels (asked alone once the progress step's interval
+    // has passed) ends the build with the levels made so far.
     progress.add_total(work(plan[0]));
-    resampling::Pyramid<LaplacianLevel> pyramid(base, static_cast<int>(plan.size()),
-                                                [&](LaplacianLevel& finer, int position) {
-                                                    auto coarser = finer.create_subsequent_level(parameters);
-                                                    progress.add_total(work(plan[position]));
-                                                    return coarser;
-                                                });
+    resampling::Pyramid<LaplacianLevel> pyramid(
+        base, static_cast<int>(plan.size()),
+        [&](LaplacianLevel& finer, int position) {
+            auto coarser = finer.create_subsequent_level(parameters);
+            progress.add_total(work(plan[position]));
+            return coarser;
+        },
+        [&] { return !progress.poll(); });
 
     // Collapse it upward: simulate each level from the coarsest, then rebuild its finer level
     // from it (also once the host has cancelled, so the base ends consistent).

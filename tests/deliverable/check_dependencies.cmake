@@ -1,6 +1,7 @@
 # Fails unless LIBRARY finds its libraries by $ORIGIN alone (no folder of the build recorded) and
 # needs the runtime library RUNTIME by its versioned name, which RUNTIME carries as its SONAME.
 # cmake -DREADELF=readelf -DLIBRARY=libOrvo.AdaptiveCpp.so -DRUNTIME=libhostsycl.so.1 -P check_dependencies.cmake
+# (or libOrvo.oneAPI.so with libhostsycl_oneapi.so.1)
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE library_dynamic RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${READELF} failed on ${LIBRARY}")
@@ -10,7 +11,7 @@ if(failed)
   message(FATAL_ERROR "${READELF} failed on ${RUNTIME}")
 endif()
 
-if(NOT runtime_dynamic MATCHES "\\(SONAME\\)[^\n]*\\[(libhostsycl\\.so\\.[0-9]+)\\]")
+if(NOT runtime_dynamic MATCHES "\\(SONAME\\)[^\n]*\\[(lib[A-Za-z_]+\\.so\\.[0-9]+)\\]")
   message(FATAL_ERROR "${RUNTIME} has no versioned SONAME:\n${runtime_dynamic}")
 endif()
 set(soname ${CMAKE_MATCH_1})
@@ -18,6 +19,12 @@ set(soname ${CMAKE_MATCH_1})
 string(FIND "${library_dynamic}" "Shared library: [${soname}]" needed)
 if(needed EQUAL -1)
   message(FATAL_ERROR "${LIBRARY} does not need ${soname}:\n${library_dynamic}")
+endif()
+# One runtime only: the deliverables never share one.
+string(REGEX MATCHALL "Shared library: \\[libhostsycl[^]]*\\]" runtimes "${library_dynamic}")
+list(LENGTH runtimes runtime_count)
+if(NOT runtime_count EQUAL 1)
+  message(FATAL_ERROR "${LIBRARY} needs ${runtime_count} runtime libraries: ${runtimes}")
 endif()
 if(library_dynamic MATCHES "\\(RPATH\\)")
   message(FATAL_ERROR "${LIBRARY} carries an RPATH instead of a RUNPATH:\n${library_dynamic}")

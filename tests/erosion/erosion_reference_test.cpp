@@ -5,6 +5,7 @@
 #include "host_library.hpp"
 
 #include <gtest/gtest.h>
+#include <hostsycl/control.hpp>
 #include <omp.h>
 
 #include <bit>
@@ -92,24 +93,39 @@ TEST(ErosionReference, PlainLoopsGiveTheExportsBits) {
     }
 }
 
-// A layer on a pyramid whose coarsest level is one cell: that level's shaping masks start at 0
-// like every finer level's, so the export and the plain loops agree in every bit.
+// A layer on a pyramid whose coarsest level is one cell: that level's halved layer is one cell
+// (no layer there), yet the level is shaped with the mask, so its masks must start at 0 like
+// every finer level's. Fresh buffers are filled with 3.4e38 (0x7F bytes), which the mask's fmax
+// keeps where NaN would pass unseen: a mask read before anything wrote it scales the change of
+// the cell. On one cell that change is the curvature term alone, a rounding of the height that
+// is 0 at most heights, hence a few heights (offsets of the terrain).
 TEST(ErosionReference, LayerOnAPyramidDownToOneCell) {
+    struct FreshFill {
+        FreshFill() { hostsycl::control::set_fresh_buffer_fill(0x7F); }
+        ~FreshFill() { hostsycl::control::set_fresh_buffer_fill(-1); }
+    } fill;
     const int side = 16;
     ParallelErosionParameters p = in_metres(side, side, 3.0f);
-    p.feature_length = 64.0f * p.world_size;  // more levels than 16 x 16 can be halved into
-    const std::vector<float> input = bundled_terrain(side, side);
-    std::vector<float> layer(input.size());
+    // The normalised feature length keeps the level count below log2(0.37 x width), short of a
+    // one-cell level, unless width / world_size overflows: the depth is then infinite and the
+    // pyramid goes down to one cell.
+    p.world_size = 1.0e-38f;
+    std::vector<float> layer(static_cast<std::size_t>(side) * side);
     for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = static_cast<float>(i % 5) * 0.25f;
-    const Outputs library = through_library(p, input, layer.data());
-    Outputs plain(input);
-    parallel_erosion::reference::parallel_erosion_simulation(plain.heights.data(), layer.data(), plain.flow.data(),
-                                                             plain.deposition.data(), plain.erosion.data(), p,
-                                                             nullptr);
-    expect_same_bits(library.heights, plain.heights, "heights");
-    expect_same_bits(library.flow, plain.flow, "flow");
-    expect_same_bits(library.deposition, plain.deposition, "deposition");
-    expect_same_bits(library.erosion, plain.erosion, "erosion");
+    for (const float offset : {0.0f, -1.7f, 1234.5f}) {
+        SCOPED_TRACE(offset);
+        std::vector<float> input = bundled_terrain(side, side);
+        for (float& h : input) h += offset;
+        const Outputs library = through_library(p, input, layer.data());
+        Outputs plain(input);
+        parallel_erosion::reference::parallel_erosion_simulation(plain.heights.data(), layer.data(), plain.flow.data(),
+                                                                 plain.deposition.data(), plain.erosion.data(), p,
+                                                                 nullptr);
+        expect_same_bits(library.heights, plain.heights, "heights");
+        expect_same_bits(library.flow, plain.flow, "flow");
+        expect_same_bits(library.deposition, plain.deposition, "deposition");
+        expect_same_bits(library.erosion, plain.erosion, "erosion");
+    }
 }
 
 // The whole bundled terrain in metres, six levels: flow within 0 ... 1, deposition never

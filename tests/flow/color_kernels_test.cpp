@@ -237,4 +237,49 @@ TEST(ColorKernels, ProcessMatchesThePlainRun) {
     }
 }
 
+// Paths of over two thousand moves each in a bowl, 40 at a time (a batch the unsplit kernel
+// makes in index order): split over kernels of 1024 moves, the kernels add the colours in the
+// order of the plain paths, so every sum and visit has the plain paths' bits.
+TEST(ColorKernels, PathsOverSeveralKernelsAddInThePlainOrder) {
+    const int rows = 24, cols = 24;
+    std::vector<float> bowl(static_cast<std::size_t>(rows) * cols);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const float dx = static_cast<float>(x) - 11.3f, dy = static_cast<float>(y) - 12.1f;
+            bowl[static_cast<std::size_t>(y) * cols + x] = 0.05f * (dx * dx + dy * dy) + 0.3f * std::sin(0.7f * x * y);
+        }
+    const std::uint32_t count = 40;
+    const float steps = 6000.0f;
+    for (bool picking : {true, false}) {
+        SCOPED_TRACE(picking ? "paths in use" : "fixed-turn variant");
+        Host host(rows, cols, bowl);
+        const ColorTransportParameters p = parameters(host);
+        Object o(host, p, false);
+        o.prepare();
+        auto seeds = flow_common::prepare_seeds(o.object.seed_mask, cols, rows, p.seed);
+        ASSERT_TRUE(seeds);
+        o.trace(picking, seeds->seeds, seeds->directions, 0, count, steps);
+
+        std::vector<float> filled = read(o.object.filled), sums[3], visits(filled.size(), 0.0f), no_mask(1, 1.0f);
+        for (auto& s : sums) s.assign(filled.size(), 0.0f);
+        const auto table = read_points(seeds->directions);
+        const color_transport::reference::PathGrids grids{
+            cols,           filled.data(), {host.colours[0].data(), host.colours[1].data(), host.colours[2].data()},
+            no_mask.data(), {sums[0].data(), sums[1].data(), sums[2].data()}, visits.data(), table.data()};
+        const color_transport::PathCall call = color_transport::path_call(p, rows, cols, steps, false);
+        if (picking)
+            color_transport::reference::trace_paths<true>(call, grids, read_points(seeds->seeds), 0, count);
+        else
+            color_transport::reference::trace_paths<false>(call, grids, read_points(seeds->seeds), 0, count);
+
+        EXPECT_GT(total(visits), 2.0f * count * ColorTransport::moves_per_kernel);
+        const std::vector<float> got[4] = {read(o.object.sum0), read(o.object.sum1), read(o.object.sum2),
+                                           read(o.object.visits)};
+        const std::vector<float>* plain[4] = {&sums[0], &sums[1], &sums[2], &visits};
+        for (int k = 0; k < 4; ++k)
+            for (std::size_t i = 0; i < visits.size(); ++i)
+                ASSERT_EQ(float_bits(got[k][i]), float_bits((*plain[k])[i])) << k << " " << i;
+    }
+}
+
 }  // namespace

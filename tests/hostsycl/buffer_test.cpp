@@ -52,6 +52,22 @@ TEST(Buffer, OverHostMemoryCopiesInAndWritesBackWhenTheLastHandleGoes) {
   EXPECT_EQ(values[4], 5);
 }
 
+TEST(Buffer, FreshFillSetsStorageWithoutInitialContentsOnly) {
+  const std::vector<float> initial(3 * 5, 1.5f);
+  hostsycl::control::set_fresh_buffer_fill(0x7F);
+  sycl::buffer<float, 2> fresh{sycl::range<2>(3, 5)};
+  sycl::buffer<float, 2> copied(initial.data(), sycl::range<2>(3, 5));
+  hostsycl::control::set_fresh_buffer_fill(-1);
+  {
+    sycl::host_accessor f(fresh, sycl::read_only), c(copied, sycl::read_only);
+    for (std::size_t y = 0; y < 3; ++y)
+      for (std::size_t x = 0; x < 5; ++x) {
+        EXPECT_EQ(sycl::bit_cast<std::uint32_t>(f[y][x]), 0x7F7F7F7Fu);
+        EXPECT_EQ(c[y][x], 1.5f);
+      }
+  }
+}
+
 TEST(Buffer, UseHostPtrAliasesTheHostMemory) {
   sycl::queue q;
   std::vector<float> host(8 * 8, 1.0f);

@@ -64,26 +64,32 @@ TEST(MeshCell, RandomIdsAreTheSeededDraw) {
 
 TriangleCorners corners(Point2 a, Point2 b, Point2 c) { return {{a, b, c}, {0, 0, 0}}; }
 
-// Floor-to-ceiling boxes against the cap of 2^28 cells, in 64 bits: a box of 2^32 cells or more
-// is not drawn rather than wrapping to a small count, and non-finite corners are defined.
+// Floor-to-ceiling boxes against the cap of 2^28 cells of the height rasterizer, in 64 bits: a
+// box of 2^32 cells or more is not drawn rather than wrapping to a small count, and non-finite
+// corners are defined. The colour rasterizer has no cap of its own: it draws every box that its
+// 32-bit counts hold, among them boxes the height rasterizer refuses.
 TEST(MeshCell, CountedCellsAgainstTheCap) {
     const std::uint64_t cap = cell_cap(default_max_side);
     EXPECT_EQ(cap, 268435456u);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         TriangleCorners c;
-        std::uint32_t cells;
+        std::uint32_t cells, colour_cells;
     };
     const Case cases[] = {
-        {corners({0.5f, 0.5f}, {2.5f, 0.5f}, {0.5f, 1.5f}), 4u * 3u},  // floor 0 .. ceil 3, 0 .. 2
-        {corners({0, 0}, {16383, 0}, {0, 16382}), 16384u * 16383u},
-        {corners({0, 0}, {16383, 0}, {0, 16383}), 0u},
-        {corners({0, 0}, {65536, 0}, {0, 65535}), 0u},  // 2^32 + 2^16 cells: 2^16 in 32 bits
-        {corners({-1e9f, 0}, {1e9f, 0}, {0, 1}), 0u},
-        {corners({0, 0}, {inf, 0}, {0, 1}), 0u},
-        {corners({nan, nan}, {nan, nan}, {nan, nan}), 1u},
+        {corners({0.5f, 0.5f}, {2.5f, 0.5f}, {0.5f, 1.5f}), 4u * 3u, 4u * 3u},  // floor 0 .. ceil 3, 0 .. 2
+        {corners({0, 0}, {16383, 0}, {0, 16382}), 16384u * 16383u, 16384u * 16383u},
+        {corners({0, 0}, {16383, 0}, {0, 16383}), 0u, 16384u * 16384u},
+        {corners({0, 0}, {65534, 0}, {0, 65534}), 0u, 65535u * 65535u},
+        {corners({0, 0}, {65536, 0}, {0, 65535}), 0u, 0u},  // 2^32 + 2^16 cells: 2^16 in 32 bits
+        {corners({-1e9f, 0}, {1e9f, 0}, {0, 1}), 0u, 4000000002u},  // 2 · 10^9 + 1 columns, 2 rows
+        {corners({0, 0}, {inf, 0}, {0, 1}), 0u, 0u},
+        {corners({nan, nan}, {nan, nan}, {nan, nan}), 1u, 1u},
     };
-    for (const Case& k : cases) EXPECT_EQ(counted_cells(k.c, cap), k.cells);
+    for (const Case& k : cases) {
+        EXPECT_EQ(counted_cells(k.c, cap), k.cells);
+        EXPECT_EQ(counted_cells(k.c, largest_cap), k.colour_cells);
+    }
     // The walk starts at the truncated corner, in rows as wide as the truncated box.
     const CellWalk walk = cell_walk(corners({-0.5f, 2.7f}, {3.9f, 4.0f}, {1.0f, 3.0f}));
     EXPECT_EQ(walk.x0, 0);

@@ -44,12 +44,19 @@ struct Walk {
     std::vector<std::string> log;
     Level base{0, &log};
 
-    std::vector<std::string> run(int depth, int stop_before = -1) {
+    // stop_before: the walk's go_on ends before that level; levels_made: the build's go_on ends
+    // after that many levels (-1: never).
+    std::vector<std::string> run(int depth, int stop_before = -1, int levels_made = -1) {
         {
-            resampling::Pyramid<Level> pyramid(base, depth, [&](Level& finer, int position) {
-                log.push_back("make " + std::to_string(position) + " from " + std::to_string(finer.position));
-                return std::make_unique<Level>(position, &log);
-            });
+            int made = 0;
+            resampling::Pyramid<Level> pyramid(
+                base, depth,
+                [&](Level& finer, int position) {
+                    log.push_back("make " + std::to_string(position) + " from " + std::to_string(finer.position));
+                    ++made;
+                    return std::make_unique<Level>(position, &log);
+                },
+                [&] { return made != levels_made; });
             int next = pyramid.levels() - 1;
             pyramid.collapse(
                 [&](Level& level, int position) {
@@ -88,6 +95,16 @@ TEST(PyramidLoop, StoppingEarlyDropsTheRemainingLevelsWithoutRebuilding) {
     EXPECT_EQ(walk.run(3, 1), stopped_after_coarsest);
     const std::vector<std::string> stopped_at_once = {"make 1 from 0", "work 1", "end", "drop 1"};
     EXPECT_EQ(walk.run(2, 1), stopped_at_once);
+}
+
+// The build's go_on ending it: the pyramid holds the levels made so far, and the walk works on
+// them alone.
+TEST(PyramidLoop, BuildStoppedEarlyWorksOnTheLevelsMade) {
+    Walk walk;
+    const std::vector<std::string> one_level = {"make 1 from 0",    "work 1", "rebuild 0 from 1",
+                                                "drop 1",           "work 0", "end"};
+    EXPECT_EQ(walk.run(4, -1, 1), one_level);
+    EXPECT_EQ(walk.run(4, -1, 0), (std::vector<std::string>{"work 0", "end"}));
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ HOSTSYCL_API void fail_host_allocation(std::size_t k);
 // HOSTSYCL_STRICT_ACCESSORS=1 in the environment when the runtime loads.
 HOSTSYCL_API void set_strict_accessors(bool on);
 
+// Every byte of the storage of a buffer made from now on without initial contents is set to
+// `byte` (0 ... 255) when the storage is made, so that a kernel reading cells nothing wrote
+// shows it (0xFF: NaN floats; 0x7F: 3.4e38, which fmax does not pass over as it does NaN).
+// -1, the start-up value, leaves such storage as the allocation gives it. reset() sets -1.
+HOSTSYCL_API void set_fresh_buffer_fill(int byte);
+
 // Bytes of device allocations currently live on d.
 HOSTSYCL_API std::uint64_t device_memory_in_use(const sycl::device& d);
 

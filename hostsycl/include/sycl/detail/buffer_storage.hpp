@@ -50,6 +50,10 @@ class HOSTSYCL_API buffer_storage {
   std::uint64_t property_bits_ = 0;
 };
 
+// The byte that fills the storage of buffers made without initial contents, or -1 for none
+// (hostsycl::control::set_fresh_buffer_fill).
+HOSTSYCL_API extern std::atomic<int> fresh_buffer_fill;
+
 // bytes of count elements of size element, or throws errc::invalid on overflow.
 HOSTSYCL_API std::size_t checked_bytes(std::size_t count, std::size_t element);
 

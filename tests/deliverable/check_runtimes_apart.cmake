@@ -1,0 +1,36 @@
+# Fails unless the two runtime flavours define no dynamic symbol in common but libstdc++'s own
+# template instantiations (mangled in std::, identical in both), so that both can share a process.
+# cmake -DNM=nm -DFIRST=libhostsycl.so.1 -DSECOND=libhostsycl_oneapi.so.1 -P check_runtimes_apart.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(defined_symbols library out)
+  execute_process(COMMAND ${NM} -D --defined-only ${library} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} failed on ${library}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    # "<address> <type> <name>"
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ ]+)")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+defined_symbols(${FIRST} first)
+defined_symbols(${SECOND} second)
+set(shared "")
+foreach(name IN LISTS first)
+  # std:: names: _ZSt..., _ZNSt..., _ZNKSt..., typeinfo (_ZTI, _ZTS), vtables (_ZTV), locals (_ZZ...St).
+  if(name IN_LIST second AND NOT name MATCHES "^_Z(T[ISV])?(Z)?N?K?St")
+    list(APPEND shared ${name})
+  endif()
+endforeach()
+if(shared)
+  list(JOIN shared "  " shared_text)
+  message(FATAL_ERROR "${FIRST} and ${SECOND} both define:\n  ${shared_text}")
+endif()
+list(LENGTH first count)
+message(STATUS "${count} symbols, none of them in common but the standard library's")
