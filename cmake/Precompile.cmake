@@ -121,6 +121,9 @@ function(orvo_precompile_tests dir)
 endfunction()
 
 # Executables under <dir> whose compile options are <donor_options> reuse orvo_test_pch[_oneapi].
+# Only those that link the runtime (directly or through these libraries) see its headers; others
+# (e.g. a test that only loads the deliverables) keep none.
+set(ORVO_PCH_RUNTIME_USERS "(^|;)(hostsycl|orvo_static|orvo_test_host|orvo_device_test_support)(_oneapi)?(;|$)")
 function(orvo_precompile_sweep dir donor_options)
   get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -139,7 +142,7 @@ function(orvo_precompile_sweep dir donor_options)
       set(donor orvo_test_pch_oneapi)
     endif()
     if(type STREQUAL "EXECUTABLE" AND NOT target MATCHES "^orvo_test_pch" AND NOT own AND NOT reused
-       AND NOT others AND TARGET ${donor})
+       AND NOT others AND TARGET ${donor} AND links MATCHES "${ORVO_PCH_RUNTIME_USERS}")
       if(options STREQUAL donor_options)
         orvo_precompile(${target} REUSE_FROM ${donor})
       elseif(units GREATER_EQUAL 4)
