@@ -125,6 +125,11 @@ ORVO_STENCIL_INLINE inline float middle_mean(float below, float middle, float ab
     return (above + middle + below) * 0.333333f;
 }
 
+// Networks of up to this many comparators (the windows of radius 1 and 2) are unrolled, each
+// comparator on fixed wires; longer ones run as loops over their table, which compile in a
+// fraction of the time and lose little, their windows' loads dominating.
+inline constexpr std::size_t unrolled_comparators = 128;
+
 // The filtered value of one cell: `read(dy, dx)` gives the sample at the offset (row, column)
 // from the cell, for every dy, dx in [-R, R] with dx² + dy² <= R² + 2.
 template <int R, class Read>
@@ -133,8 +138,13 @@ ORVO_STENCIL_INLINE inline float window_median(const Read& read) {
     float s[W::count];
 #pragma GCC unroll 256
     for (int k = 0; k < W::count; ++k) s[k] = read(W::offsets[k].dy, W::offsets[k].dx);
+    if constexpr (W::network.size() <= unrolled_comparators) {
 #pragma GCC unroll 128
-    for (const Comparator& c : W::network) order_pair(s[c.a], s[c.b]);
+        for (const Comparator& c : W::network) order_pair(s[c.a], s[c.b]);
+    } else {
+#pragma GCC unroll 1
+        for (const Comparator& c : W::network) order_pair(s[c.a], s[c.b]);
+    }
     constexpr int m = W::count / 2;
     return middle_mean(s[m - 1], s[m], s[m + 1]);
 }
@@ -165,8 +175,7 @@ ORVO_STENCIL_INLINE inline bool block_median(const float* const* rows, std::int6
     int any = 0;
     for (int l = 0; l < lanes; ++l) any |= nan[l];
     if (any) return false;
-#pragma GCC unroll 128
-    for (const Comparator& c : W::network) {
+    const auto order_lanes = [&](const Comparator& c) {
         float lo[lanes], hi[lanes];
         for (int l = 0; l < lanes; ++l) {
             const float a = s[c.a][l], b = s[c.b][l];
@@ -177,6 +186,13 @@ ORVO_STENCIL_INLINE inline bool block_median(const float* const* rows, std::int6
             s[c.a][l] = lo[l];
             s[c.b][l] = hi[l];
         }
+    };
+    if constexpr (W::network.size() <= unrolled_comparators) {
+#pragma GCC unroll 128
+        for (const Comparator& c : W::network) order_lanes(c);
+    } else {
+#pragma GCC unroll 1
+        for (const Comparator& c : W::network) order_lanes(c);
     }
     constexpr int m = W::count / 2;
     for (int l = 0; l < lanes; ++l) out[l] = middle_mean(s[m - 1][l], s[m][l], s[m + 1][l]);
