@@ -6,11 +6,21 @@
 // launch it has not joined before, and the launching thread closes the launch after its own call
 // and waits for the count to drop to zero. Workers and the launching thread spin for a short time
 // (HOSTSYCL_SPIN_MICROSECONDS, default 50) and then sleep on the word they wait for.
+//
+// A worker woken from its sleep often joins the next launch late or not at all (waking an idle
+// core takes tens of microseconds, more in a virtual machine), so a program that launches many
+// short kernels with gaps of serial work between them would lose part of every launch. While
+// launches come close together (a worker's last wait ended in work within the long spin, twenty
+// times the short one: 1 ms by default), a worker therefore spins for up to the long spin between
+// them; after a longer pause its spin halves back towards the short one from wait to wait. Beyond
+// the short spin it yields its core every few microseconds, so that another thread or program
+// that wants the core gets it.
 #include <sycl/detail/namespace.hpp>
 #include <sycl/detail/work_pool.hpp>
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -67,18 +77,32 @@ std::chrono::nanoseconds spin_time() {
   return std::chrono::microseconds(us);
 }
 
-// Spins until done() holds or the spin time has passed; returns done().
+// The long spin of a busy worker, in short spins.
+constexpr int long_spin_factor = 20;
+// How often a worker in its long spin yields its core.
+constexpr std::chrono::microseconds yield_interval{20};
+
+// Spins until done() holds or `budget` has passed; returns done(). Past `yield_from` it yields the
+// core every yield_interval.
 template <typename Done>
-bool spin_until(std::chrono::nanoseconds budget, Done done) {
+bool spin_until(std::chrono::nanoseconds budget, Done done,
+                std::chrono::nanoseconds yield_from = std::chrono::nanoseconds::max()) {
   if (done()) return true;
   if (budget.count() == 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + budget;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + budget;
+  auto next_yield = yield_from < budget ? start + yield_from : deadline;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       cpu_relax();
       if (done()) return true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return done();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return done();
+    if (now >= next_yield) {
+      std::this_thread::yield();
+      next_yield = now + yield_interval;
+    }
   }
 }
 
@@ -114,7 +138,9 @@ class pool {
     if (!slot) return;
     std::uint64_t s = slot->state.fetch_or(closed_bit, std::memory_order_acq_rel) | closed_bit;
     if ((s & active_mask) != 0) {
-      spin_until(spin_, [&] { return ((s = slot->state.load(std::memory_order_acquire)) & active_mask) == 0; });
+      // The workers inside are working: their spans end soon, so the wait spins long.
+      spin_until(
+          long_spin_, [&] { return ((s = slot->state.load(std::memory_order_acquire)) & active_mask) == 0; }, spin_);
       while ((s & active_mask) != 0) {
         slot->state.wait(s, std::memory_order_acquire);
         s = slot->state.load(std::memory_order_acquire);
@@ -124,7 +150,7 @@ class pool {
   }
 
  private:
-  pool() : spin_(spin_time()) {}
+  pool() : spin_(spin_time()), long_spin_(spin_ * long_spin_factor) {}
 
   launch_slot* take_slot() {
     for (launch_slot& s : slots_)
@@ -160,17 +186,26 @@ class pool {
   void work(std::size_t w) {
     tl_in_launch = true;
     std::array<std::uint32_t, slot_count> last{};
+    // How long this worker spins before it sleeps, and since when it has been waiting.
+    std::chrono::nanoseconds budget = spin_;
+    auto waiting_since = std::chrono::steady_clock::now();
     for (;;) {
       const std::uint32_t seen = generation_.load(std::memory_order_acquire);
+      const auto looked = std::chrono::steady_clock::now();
       bool joined = false;
       for (std::size_t i = 0; i < slot_count; ++i) joined = try_join(slots_[i], w, last[i]) || joined;
-      if (joined) continue;
-      if (spin_until(spin_, [&] { return generation_.load(std::memory_order_acquire) != seen; })) continue;
+      if (joined) {
+        budget = looked - waiting_since <= long_spin_ ? long_spin_ : std::max(spin_, budget / 2);
+        waiting_since = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (spin_until(budget, [&] { return generation_.load(std::memory_order_acquire) != seen; }, spin_)) continue;
       generation_.wait(seen, std::memory_order_acquire);
     }
   }
 
   const std::chrono::nanoseconds spin_;
+  const std::chrono::nanoseconds long_spin_;
   std::array<launch_slot, slot_count> slots_;
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<std::size_t> started_{0};
