@@ -322,7 +322,8 @@ struct Run {
         const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
             cell(y, x, y > 0 ? y - 1 : 0, y + 1 < rows ? y + 1 : y, x > 0 ? x - 1 : 0, x + 1 < columns ? x + 1 : x);
         };
-#pragma omp parallel for schedule(static) if (items_worth_a_team(rows))
+        // Rows spread over a team from 16384 cells, as the stencil launcher's row shape runs them.
+#pragma omp parallel for schedule(static) if (worth_a_team(rows * columns))
         for (index_t y = 0; y < rows; ++y) {
             const auto in = interior;
             const auto ring = border;

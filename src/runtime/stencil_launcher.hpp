@@ -11,9 +11,10 @@
 // of `border` cells is then m cells wide, and `interior` may read every cell within m of its own.
 //
 // `StencilLauncher::parallel_for` runs them inside a command group. On the host processor it
-// submits one work item per row: the ring cells of the row go to `border`, the stretch between
-// them is a loop over `interior` without tests, with no overlap checks between the grids it
-// touches, that the compiler vectorises. On other devices (graphics processors) it submits one
+// submits one work item per row (per part of a row, for a grid of many cells in few rows): the
+// ring cells of the row go to `border`, the stretch between them is a loop over `interior`
+// without tests, with no overlap checks between the grids it touches, that the compiler
+// vectorises. On other devices (graphics processors) it submits one
 // work item per cell, which calls `interior` or `border` by the cell's place. Both shapes call
 // the same function on the same cell, so they compute the same bits; the two functions must only
 // agree with each other where the operation's arithmetic says so.
@@ -124,20 +125,38 @@ inline bool is_interior(index_t y, index_t x, index_t rows, index_t columns, ind
     return x >= margin && x < columns - margin && y >= margin && y < rows - margin;
 }
 
-// Runs row y of a rows x columns grid: `border` on the ring cells (`margin` wide), `interior` on
-// the others, the interior stretch as one loop without tests. Inlined into the row item, whose
-// own copies of the two functions then stay out of reach of the row's stores.
+// Runs the cells [x0, x1) of row y of a rows x columns grid: `border` on the ring cells (`margin`
+// wide), `interior` on the others, the interior stretch as one loop without tests. Inlined into
+// the row item, whose own copies of the two functions then stay out of reach of the row's stores.
+template <class Interior, class Border>
+ORVO_STENCIL_INLINE inline void run_row_part(index_t y, index_t x0, index_t x1, index_t rows, index_t columns,
+                                             const Interior& interior, const Border& border, index_t margin = 1) {
+    if (y < margin || y >= rows - margin || columns <= 2 * margin) {
+        for (index_t x = x0; x < x1; ++x) border(y, x);
+        return;
+    }
+    const index_t first = x0 > margin ? x0 : margin;                    // the first interior cell
+    const index_t end = x1 < columns - margin ? x1 : columns - margin;  // past the last one
+    for (index_t x = x0; x < x1 && x < first; ++x) border(y, x);
+    ORVO_STENCIL_INDEPENDENT
+    for (index_t x = first; x < end; ++x) interior(y, x);
+    for (index_t x = end > x0 ? end : x0; x < x1; ++x) border(y, x);
+}
+
+// Runs the whole row y.
 template <class Interior, class Border>
 ORVO_STENCIL_INLINE inline void run_row(index_t y, index_t rows, index_t columns, const Interior& interior,
                                         const Border& border, index_t margin = 1) {
-    if (y < margin || y >= rows - margin || columns <= 2 * margin) {
-        for (index_t x = 0; x < columns; ++x) border(y, x);
-        return;
-    }
-    for (index_t x = 0; x < margin; ++x) border(y, x);
-    ORVO_STENCIL_INDEPENDENT
-    for (index_t x = margin; x < columns - margin; ++x) interior(y, x);
-    for (index_t x = columns - margin; x < columns; ++x) border(y, x);
+    run_row_part(y, 0, columns, rows, columns, interior, border, margin);
+}
+
+// Work items per row of the row shape. The host runtime runs a one-dimensional range of fewer
+// than 256 items on the submitting thread alone, a grid of 16384 cells or more on all threads: a
+// grid that large with fewer rows is cut into parts of rows, so that it runs on all threads too.
+inline index_t parts_per_row(index_t rows, index_t columns) {
+    constexpr index_t parallel_items = 256, parallel_cells = 16384;
+    if (rows <= 0 || rows >= parallel_items || rows * columns < parallel_cells) return 1;
+    return (parallel_items + rows - 1) / rows;
 }
 
 // The two per-cell functions of a launch, as the bound form's `bind()` returns them.
@@ -172,11 +191,12 @@ public:
         const index_t columns = static_cast<index_t>(range[1]);
         const index_t margin = margin_;
         if (on_rows_) {
-            cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
+            const index_t parts = parts_per_row(rows, columns);
+            cgh.parallel_for(sycl::range<1>(static_cast<std::size_t>(rows * parts)), [=](sycl::id<1> item) {
                 // The row's own copies: stores through the grids cannot change them.
                 const Interior in = interior;
                 const Border ring = border;
-                run_row(static_cast<index_t>(row[0]), rows, columns, in, ring, margin);
+                run_item(static_cast<index_t>(item[0]), parts, rows, columns, in, ring, margin);
             });
         } else {
             cgh.parallel_for(range, [=](sycl::item<2> item) {
@@ -198,9 +218,10 @@ public:
         const index_t columns = static_cast<index_t>(range[1]);
         const index_t margin = margin_;
         if (on_rows_) {
-            cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
+            const index_t parts = parts_per_row(rows, columns);
+            cgh.parallel_for(sycl::range<1>(static_cast<std::size_t>(rows * parts)), [=](sycl::id<1> item) {
                 const auto cells = bind();
-                run_row(static_cast<index_t>(row[0]), rows, columns, cells.interior, cells.border, margin);
+                run_item(static_cast<index_t>(item[0]), parts, rows, columns, cells.interior, cells.border, margin);
             });
         } else {
             cgh.parallel_for(range, [=](sycl::item<2> item) {
@@ -223,6 +244,18 @@ public:
     }
 
 private:
+    // Item i of the row shape: part i % parts of row i / parts.
+    template <class Interior, class Border>
+    ORVO_STENCIL_INLINE static void run_item(index_t i, index_t parts, index_t rows, index_t columns,
+                                             const Interior& interior, const Border& border, index_t margin) {
+        if (parts == 1) {
+            run_row(i, rows, columns, interior, border, margin);
+            return;
+        }
+        const index_t y = i / parts, part = i % parts;
+        run_row_part(y, columns * part / parts, columns * (part + 1) / parts, rows, columns, interior, border, margin);
+    }
+
     bool on_rows_;
     index_t margin_;
 };

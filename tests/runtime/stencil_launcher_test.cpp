@@ -1,6 +1,6 @@
 // The stencil launcher: every cell runs exactly once, in the form its place asks for (with a
-// border ring one or more cells wide), in both launch shapes, on every grid shape and in the bound
-// form too, and the shape follows the queue's device.
+// border ring one or more cells wide), in both launch shapes, on every grid shape (rows cut into
+// parts included) and in the bound form too, and the shape follows the queue's device.
 #include "runtime/stencil_launcher.hpp"
 
 #include <hostsycl/control.hpp>
@@ -63,8 +63,10 @@ TEST(StencilLauncher, EveryCellRunsOnceInTheFormOfItsPlace) {
     struct Shape {
         std::size_t rows, columns;
     };
-    const Shape shapes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 7}, {7, 2}, {3, 3},
-                            {3, 4}, {5, 3}, {6, 9}, {7, 7}, {8, 6}, {40, 33}};
+    // The last three have 16384 cells or more in fewer than 256 rows: the row shape cuts their rows
+    // into parts.
+    const Shape shapes[] = {{1, 1}, {1, 6},  {6, 1},  {2, 2},  {2, 7},    {7, 2},    {3, 3},     {3, 4},
+                            {5, 3}, {6, 9},  {7, 7},  {8, 6},  {40, 33},  {64, 300}, {3, 6000},  {100, 199}};
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     // Margin 0 is taken as 1: the ring is never empty.
     for (const stencil::index_t margin : {0, 1, 3}) {
