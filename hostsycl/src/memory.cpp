@@ -118,12 +118,63 @@ block_keeper& keeper() {
   return *k;
 }
 
+// Under AddressSanitizer, blocks from 16 MiB on are mapped from the system directly: the
+// sanitizer's allocator marks the shadow of every byte of a block when it is allocated and again
+// when it is freed, which for a memory probe's quarter gigabyte (that nobody writes) costs tens of
+// milliseconds per call. Elsewhere the C library maps such blocks itself.
+#if defined(HOSTSYCL_ASAN)
+constexpr bool map_large_blocks = true;
+#else
+constexpr bool map_large_blocks = false;
+#endif
+constexpr std::size_t mapped_from_bytes = std::size_t{16} << 20;
+
+class mapped_blocks {
+ public:
+  void* map(std::size_t bytes) noexcept {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_[p] = bytes;
+    } catch (...) {
+      munmap(p, bytes);
+      return nullptr;
+    }
+    return p;
+  }
+
+  // True when p was mapped here (it is unmapped now).
+  bool unmap(void* p) noexcept {
+    std::size_t bytes = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = bytes_.find(p);
+      if (it == bytes_.end()) return false;
+      bytes = it->second;
+      bytes_.erase(it);
+    }
+    munmap(p, bytes);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<void*, std::size_t> bytes_;
+};
+
+mapped_blocks& mapped() {
+  static auto* m = new mapped_blocks;
+  return *m;
+}
+
 }  // namespace
 
 void* aligned_host_alloc(std::size_t alignment, std::size_t bytes) noexcept {
   if (alignment < 64) alignment = 64;
   if ((alignment & (alignment - 1)) != 0) return nullptr;
   if (bytes == 0 || bytes > physical_memory_bytes()) return nullptr;
+  if (map_large_blocks && bytes >= mapped_from_bytes && alignment <= page_bytes) return mapped().map(bytes);
   const bool large = keep_blocks && bytes >= kept_from_bytes;
   if (large) {
     bytes = (bytes + page_bytes - 1) / page_bytes * page_bytes;
@@ -154,6 +205,7 @@ void* aligned_host_alloc(std::size_t alignment, std::size_t bytes) noexcept {
 
 void aligned_host_free(void* p) noexcept {
   if (!p) return;
+  if (map_large_blocks && mapped().unmap(p)) return;
   if (keep_blocks) {
     if (keeper().give_back(p)) return;
   }
