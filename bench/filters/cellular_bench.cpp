@@ -45,8 +45,11 @@ Cellular3DParameters parameters(float scale, int generator) {
     return p;
 }
 
+// One warm-up call first: the runtime keeps the export's large blocks for the next call of the
+// same size, and the plain loops keep their workspace, so the figures are of repeated calls
+// (a first call adds the mapping of its fresh memory, about 240 MB at 1e7 cells).
 void cellular_args(benchmark::internal::Benchmark* b) {
-    b->ArgsProduct({{95, 210}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgsProduct({{95, 210}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 }
 
 void BM_Cellular3D(benchmark::State& state) {
@@ -69,14 +72,15 @@ void BM_CellularPlainLoops(benchmark::State& state) {
     const std::vector<float> terrain = normalised_terrain();
     const Cellular3DParameters p = parameters(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
     std::vector<float> heights, values;
+    cellular::reference::Workspace workspace;
     for (auto _ : state) {
         state.PauseTiming();
         heights = terrain;
         state.ResumeTiming();
         if (p.generator == 0)
-            cellular::reference::render<0>(p, heights, values, nullptr);
+            cellular::reference::render<0>(p, heights, values, nullptr, workspace);
         else
-            cellular::reference::render<1>(p, heights, values, nullptr);
+            cellular::reference::render<1>(p, heights, values, nullptr, workspace);
         benchmark::DoNotOptimize(heights.data());
     }
 }
@@ -101,7 +105,7 @@ void BM_LibnoiseVoronoi(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_LibnoiseVoronoi)->Arg(95)->Arg(210)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibnoiseVoronoi)->Arg(95)->Arg(210)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 #endif
 
 }  // namespace
