@@ -49,7 +49,7 @@ struct Workspace {
 };
 
 // `p.scale` is the scale to use (as the export writes it back); `mask` may be null. The loops
-// share the kernels' items: rows of cells, columns, and bands of pixel rows (whose cost varies
+// share the kernels' items: rows of cells, columns, and blocks of pixels (whose cost varies
 // with the terrain, hence handed out one at a time).
 template <int G>
 void render(const Parameters& p, std::vector<float>& heights, std::vector<float>& values, const float* mask,
@@ -75,8 +75,8 @@ void render(const Parameters& p, std::vector<float>& heights, std::vector<float>
         for (int x = 0; x < g.nx; ++x) dilated[static_cast<std::size_t>(y) * g.nx + x] = dilated_top(x, y, g.nx, g.ny, tops);
     values.resize(heights.size());
 #pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t y = 0; y < p.height; ++y)
-        surface_row(y, p.width, g, dilated, weights, features, cell_values, heights.data(), values.data());
+    for (std::int64_t b = 0; b < surface_blocks(p.width, p.height); ++b)
+        surface_block(b, p.width, p.height, g, dilated, weights, features, cell_values, heights.data(), values.data());
 }
 
 // The same with arrays of its own.

@@ -25,8 +25,9 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
                                   true);
 
     const cellular::CellSettings cell = cellular::cell_settings(params, grid, mask != nullptr);
-    // On a host-processor device one item runs a row of cells or pixels, which spares the cells
-    // their index divisions and lets a row's pixels share their candidates' planes.
+    // On a host-processor device one item runs a row of cells or a block of pixels, which
+    // spares the cells their index divisions and lets a block's pixels share their candidates'
+    // planes.
     const bool on_rows = q.get_device().is_cpu();
     {
         const float* h = device_heights.state->data;
@@ -63,9 +64,11 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
     });
     float* out_heights = device_heights.state->data;
     float* out_values = device_values.state->data;
+    const std::int64_t h = params.height;
     if (on_rows)
-        q.parallel_for(sycl::range<1>(pixels[0]), [=](sycl::id<1> row) {
-            cellular::surface_row(static_cast<std::int64_t>(row[0]), w, g, dilated, wt, f, v, out_heights, out_values);
+        q.parallel_for(sycl::range<1>(static_cast<std::size_t>(cellular::surface_blocks(w, h))), [=](sycl::id<1> block) {
+            cellular::surface_block(static_cast<std::int64_t>(block[0]), w, h, g, dilated, wt, f, v, out_heights,
+                                    out_values);
         });
     else
         q.parallel_for(pixels, [=](sycl::item<2> it) {
