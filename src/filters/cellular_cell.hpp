@@ -61,41 +61,58 @@ inline CellSettings cell_settings(const Parameters& p, const CellGrid& g, bool m
 
 inline std::int64_t clamp_pixel(std::int64_t v, std::int64_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
 
-// Cell (X, Y, Z) at flat index i: its jittered feature point, its weight (1 - gap when the point
-// lies below the surface at the pixel under it, else 0) and its random value.
+// The jittered feature point of cell (X, Y, Z), its random value, and the pixel under the point.
+struct CellDraw {
+    float fx, fy, fz, value;
+    int px, py;
+};
 template <int Generator>
-inline void make_cell_at(int X, int Y, int Z, std::int64_t i, const CellSettings& c, const float* heights,
-                         const float* mask, Point* features, float* weights, float* values) {
+[[gnu::always_inline]] inline CellDraw draw_cell(int X, int Y, int Z, const CellSettings& c) {
     CellStream<Generator> stream(cell_hash(X, Y, Z, c.seed));
     const float ux = stream.next(), uy = stream.next(), uz = stream.next(), value = stream.next();
-    const Point f(sycl::fma(ux - 0.5f, c.jitter_x, static_cast<float>(X) + 0.5f),
-                  sycl::fma(uy - 0.5f, c.jitter_y, static_cast<float>(Y) + 0.5f),
-                  sycl::fma(uz - 0.5f, c.jitter_z, static_cast<float>(Z) + 0.5f));
-    const std::int64_t px = clamp_pixel(checked_int(f.x() * c.rqx), c.width);
-    const std::int64_t py = clamp_pixel(checked_int(f.y() * c.rqy), c.height);
-    const std::int64_t pixel = py * c.width + px;
+    CellDraw d;
+    d.fx = sycl::fma(ux - 0.5f, c.jitter_x, static_cast<float>(X) + 0.5f);
+    d.fy = sycl::fma(uy - 0.5f, c.jitter_y, static_cast<float>(Y) + 0.5f);
+    d.fz = sycl::fma(uz - 0.5f, c.jitter_z, static_cast<float>(Z) + 0.5f);
+    d.value = value;
+    d.px = static_cast<int>(clamp_pixel(checked_int(d.fx * c.rqx), c.width));
+    d.py = static_cast<int>(clamp_pixel(checked_int(d.fy * c.rqy), c.height));
+    return d;
+}
+
+// Cell i's arrays from its draw: the feature point, the weight (1 - gap when the point lies below
+// the surface at the pixel under it, else 0) and the random value.
+inline void store_cell(const CellDraw& d, std::int64_t i, const CellSettings& c, const float* heights,
+                       const float* mask, Point* features, float* weights, float* values) {
+    const std::int64_t pixel = std::int64_t{d.py} * c.width + d.px;
     const float g = c.masked ? c.shrink * mask[pixel] : c.shrink;
-    weights[i] = f.z() * c.rcz < heights[pixel] ? 1.0f - g : 0.0f;
-    features[i] = f;
-    values[i] = value;
+    weights[i] = d.fz * c.rcz < heights[pixel] ? 1.0f - g : 0.0f;
+    features[i] = Point(d.fx, d.fy, d.fz);
+    values[i] = d.value;
 }
 
 // Cell i (flat index), one item per cell.
 template <int Generator>
 inline void make_cell(int i, const CellSettings& c, const float* heights, const float* mask, Point* features,
                       float* weights, float* values) {
-    make_cell_at<Generator>(i % c.nx - 2, (i / c.nx) % c.ny - 2, i / (c.nx * c.ny) - 2, i, c, heights, mask, features,
-                            weights, values);
+    store_cell(draw_cell<Generator>(i % c.nx - 2, (i / c.nx) % c.ny - 2, i / (c.nx * c.ny) - 2, c), i, c, heights,
+               mask, features, weights, values);
 }
 
-// The nx cells of row `row` (row = (Y + 2) + ny (Z + 2)), one item per row of cells.
+// The nx cells of row `row` (row = (Y + 2) + ny (Z + 2)), one item per row of cells: the draws
+// of 64 cells at a time (vector lanes), then their stores.
 template <int Generator>
 inline void make_cell_row(int row, const CellSettings& c, const float* heights, const float* mask, Point* features,
                           float* weights, float* values) {
     const int Y = row % c.ny - 2, Z = row / c.ny - 2;
     const std::int64_t first = std::int64_t{row} * c.nx;
-    for (int x = 0; x < c.nx; ++x)
-        make_cell_at<Generator>(x - 2, Y, Z, first + x, c, heights, mask, features, weights, values);
+    constexpr int chunk = 64;
+    CellDraw draws[chunk];
+    for (int x0 = 0; x0 < c.nx; x0 += chunk) {
+        const int n = c.nx - x0 < chunk ? c.nx - x0 : chunk;
+        for (int k = 0; k < n; ++k) draws[k] = draw_cell<Generator>(x0 + k - 2, Y, Z, c);
+        for (int k = 0; k < n; ++k) store_cell(draws[k], first + x0 + k, c, heights, mask, features, weights, values);
+    }
 }
 
 // An occupied cell has a weight that is neither 0 nor NaN.
