@@ -340,12 +340,13 @@ inline bool candidate_top_lanes(float Px, float Py, float g, float rcz, const Ce
     return true;
 }
 
-// The planes of the candidates a block of pixel rows visits, by cell, for the block's pixels taken
-// column by column: a slot per (X mod 4, Y mod 8, Z mod 4) keeps each candidate while the block's
-// columns pass it (the rows of a block span fewer than 8 candidate rows while cells are wider
-// than about 1.5 pixels; narrower cells only recompute more often).
+// The planes of the candidates a block of pixels visits, by cell, for the block's pixels taken
+// column by column: a slot per (X mod 4, Y mod 8, Z mod 8) keeps each candidate while the block's
+// columns pass it. A pixel visits 3 candidate columns and usually fewer than 8 levels, and the
+// 8 rows of a block fewer than 8 candidate rows while cells are wider than about 1.5 pixels;
+// narrower cells or steeper surfaces only recompute more often.
 struct PlaneCache {
-    static constexpr int slots = 128;
+    static constexpr int slots = 256;
     std::int64_t cell[slots];
     CellPlanes planes[slots];
 
@@ -353,7 +354,7 @@ struct PlaneCache {
         for (std::int64_t& c : cell) c = -1;
     }
     const CellPlanes& of(int Xc, int Yc, int Z, std::int64_t index, const CellGrid& grid, const Point* features) {
-        const int slot = (Xc & 3) | (Yc & 7) << 2 | (Z & 3) << 5;
+        const int slot = (Xc & 3) | (Yc & 7) << 2 | (Z & 7) << 5;
         if (cell[slot] != index) {
             planes[slot].compute(Xc, Yc, Z, grid, features);
             cell[slot] = index;
