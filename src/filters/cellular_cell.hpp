@@ -404,12 +404,19 @@ inline void surface_at(std::int64_t x, std::int64_t y, const CellGrid& grid, con
     value = best_value;
 }
 
-// The row form's items: blocks of 8 pixel rows by 128 columns.
-inline constexpr std::int64_t block_rows = 8, block_columns = 128;
+// The row form's items: blocks of 8 pixel rows by up to 128 columns, narrower on small grids so
+// that grids of 256 x 256 pixels or more still give at least 256 items (the fewest that the
+// runtime spreads over its threads).
+inline constexpr std::int64_t block_rows = 8;
+inline std::int64_t block_columns(std::int64_t w, std::int64_t h) {
+    const std::int64_t columns = w * h / (block_rows * 256);
+    return columns < 16 ? 16 : (columns > 128 ? 128 : columns);
+}
 
 // Items of the row form over w x h pixels.
 inline std::int64_t surface_blocks(std::int64_t w, std::int64_t h) {
-    return (h + block_rows - 1) / block_rows * ((w + block_columns - 1) / block_columns);
+    const std::int64_t columns = block_columns(w, h);
+    return (h + block_rows - 1) / block_rows * ((w + columns - 1) / columns);
 }
 
 // The pixels of block b (those inside the w x h grid), one item per block, column by column: the
@@ -417,10 +424,10 @@ inline std::int64_t surface_blocks(std::int64_t w, std::int64_t h) {
 inline void surface_block(std::int64_t b, std::int64_t w, std::int64_t h, const CellGrid& grid, const int* dilated,
                           const float* weights, const Point* features, const float* values, float* heights_out,
                           float* values_out) {
-    const std::int64_t across = (w + block_columns - 1) / block_columns;
-    const std::int64_t y0 = b / across * block_rows, x0 = b % across * block_columns;
+    const std::int64_t columns = block_columns(w, h), across = (w + columns - 1) / columns;
+    const std::int64_t y0 = b / across * block_rows, x0 = b % across * columns;
     const std::int64_t y1 = y0 + block_rows < h ? y0 + block_rows : h;
-    const std::int64_t x1 = x0 + block_columns < w ? x0 + block_columns : w;
+    const std::int64_t x1 = x0 + columns < w ? x0 + columns : w;
     PlaneCache cache;
     for (std::int64_t x = x0; x < x1; ++x)
         for (std::int64_t y = y0; y < y1; ++y)
