@@ -49,8 +49,8 @@ struct Workspace {
 };
 
 // `p.scale` is the scale to use (as the export writes it back); `mask` may be null. The loops
-// share the kernels' items: rows of cells, columns, and blocks of pixels (whose cost varies
-// with the terrain, hence handed out one at a time).
+// share the kernels' items on the host processor: rows of cells, rows of columns, columns, and
+// blocks of pixels (whose cost varies with the terrain, hence handed out one at a time).
 template <int G>
 void render(const Parameters& p, std::vector<float>& heights, std::vector<float>& values, const float* mask,
             Workspace& ws) {
@@ -68,8 +68,7 @@ void render(const Parameters& p, std::vector<float>& heights, std::vector<float>
     int* const tops = ws.tops.resize(columns);
     int* const dilated = ws.dilated.resize(columns);
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < g.ny; ++y)
-        for (int x = 0; x < g.nx; ++x) tops[static_cast<std::size_t>(y) * g.nx + x] = column_top(x, y, g.nx, g.ny, g.nz, weights);
+    for (int y = 0; y < g.ny; ++y) column_top_row(y, g.nx, g.ny, g.nz, weights, tops);
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < g.ny; ++y)
         for (int x = 0; x < g.nx; ++x) dilated[static_cast<std::size_t>(y) * g.nx + x] = dilated_top(x, y, g.nx, g.ny, tops);

@@ -25,9 +25,9 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
                                   true);
 
     const cellular::CellSettings cell = cellular::cell_settings(params, grid, mask != nullptr);
-    // On a host-processor device one item runs a row of cells or a block of pixels, which
-    // spares the cells their index divisions and lets a block's pixels share their candidates'
-    // planes.
+    // On a host-processor device one item runs a row of cells, a row of columns or a block of
+    // pixels, which spares the cells their index divisions, reads the weights level by level in
+    // order and lets a block's pixels share their candidates' planes.
     const bool on_rows = q.get_device().is_cpu();
     {
         const float* h = device_heights.state->data;
@@ -54,10 +54,15 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
     const float* v = values->state->data;
     int* tops = column_top.state->data;
     int* dilated = column_top_dilated.state->data;
-    q.parallel_for(columns, [=](sycl::item<2> it) {
-        const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
-        tops[std::int64_t{y} * g.nx + x] = cellular::column_top(x, y, g.nx, g.ny, g.nz, wt);
-    });
+    if (on_rows)
+        q.parallel_for(sycl::range<1>(columns[0]), [=](sycl::id<1> row) {
+            cellular::column_top_row(static_cast<int>(row[0]), g.nx, g.ny, g.nz, wt, tops);
+        });
+    else
+        q.parallel_for(columns, [=](sycl::item<2> it) {
+            const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
+            tops[std::int64_t{y} * g.nx + x] = cellular::column_top(x, y, g.nx, g.ny, g.nz, wt);
+        });
     q.parallel_for(columns, [=](sycl::item<2> it) {
         const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
         dilated[std::int64_t{y} * g.nx + x] = cellular::dilated_top(x, y, g.nx, g.ny, tops);

@@ -125,6 +125,23 @@ inline int column_top(int x, int y, int nx, int ny, int nz, const float* weights
     return -3;
 }
 
+// The column tops of row y of columns (nx of them), one item per row: the levels scanned from the
+// top down across the row, reading each level's weights in order, until every column has found
+// its top; column_top's result for each.
+inline void column_top_row(int y, int nx, int ny, int nz, const float* weights, int* tops) {
+    int* row = tops + std::int64_t{y} * nx;
+    for (int x = 0; x < nx; ++x) row[x] = -3;
+    int open = nx;
+    for (int k = nz - 1; k >= 0 && open > 0; --k) {
+        const float* level = weights + std::int64_t{nx} * (y + std::int64_t{ny} * k);
+        for (int x = 0; x < nx; ++x)
+            if (row[x] == -3 && occupied(level[x])) {
+                row[x] = k - 2;
+                --open;
+            }
+    }
+}
+
 // The largest column top over the 3 x 3 columns around (x, y) that lie inside the map.
 inline int dilated_top(int x, int y, int nx, int ny, const int* tops) {
     int best = -3;
