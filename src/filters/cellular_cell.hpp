@@ -61,7 +61,8 @@ inline CellSettings cell_settings(const Parameters& p, const CellGrid& g, bool m
 
 inline std::int64_t clamp_pixel(std::int64_t v, std::int64_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
 
-// The jittered feature point of cell (X, Y, Z), its random value, and the pixel under the point.
+// The jittered feature point of cell (X, Y, Z), its random value, and the pixel under the point
+// (always inlined, so that a row's loop of draws becomes vector code).
 struct CellDraw {
     float fx, fy, fz, value;
     int px, py;
