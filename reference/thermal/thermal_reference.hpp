@@ -136,31 +136,17 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
     }
 }
 
-// Runs a stencil's two per-cell functions over a level as the stencil launcher does on the host
-// processor: one row at a time, each row with its own copies of the functions, the interior
-// stretch a loop without border tests; the rows on the calling thread below 256, else spread over
-// a team in contiguous stretches.
-template <class Interior, class Border>
-inline void for_each_cell(index_t rows, index_t columns, const Interior& interior, const Border& border) {
+// Runs a stencil's cell functions (stencil::CellFunctions) over a level as the stencil launcher
+// does on the host processor: one row at a time, each row with its own copies of the functions,
+// the interior stretch a loop without border tests; the rows on the calling thread below 256, else
+// spread over a team in contiguous stretches.
+template <class Functions>
+inline void for_each_cell(index_t rows, index_t columns, const Functions& functions) {
 #pragma omp parallel for schedule(static) if (rows >= 256)
     for (index_t y = 0; y < rows; ++y) {
-        const Interior in = interior;
-        const Border ring = border;
-        stencil::run_row(y, rows, columns, in, ring);
+        const Functions cells = functions;
+        stencil::run_row(y, rows, columns, cells.interior, cells.border);
     }
-}
-
-// Runs cell(y, x, around) on every cell with its 3 x 3 neighbourhood of `heights`.
-template <class Cell>
-inline void for_each_neighbourhood(const float* heights, index_t rows, index_t columns, const Cell& cell) {
-    for_each_cell(
-        rows, columns,
-        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-            cell(y, x, read_interior_neighbourhood(stencil::Cells{heights, columns}, y, x));
-        },
-        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-            cell(y, x, read_neighbourhood(stencil::Cells{heights, columns}, y, x, rows, columns));
-        });
 }
 
 // Calls f(std::true_type) when `on`, else f(std::false_type): a mask switch decided once for the
@@ -173,8 +159,8 @@ inline void with_switch(bool on, const F& f) {
         f(std::false_type{});
 }
 
-// n iterations on one level, as the device loop runs them, with the kernels' per-cell functions
-// in the shape the host processor runs them.
+// n iterations on one level, as the device loop runs them, with the kernels' cell functions in
+// the shape the host processor runs them.
 inline void simulate(Level& level, float n, int level_index, const Parameters& p) {
     const index_t rows = level.rows, columns = level.columns;
     const bool weathering_mask_on = p.use_weathering_mask != 0 && level.weathering_mask.size() != 1;
@@ -207,81 +193,34 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
         float* slope = slope_grid.get();
         float* drift_x = drift_x_grid.get();
         float* drift_y = drift_y_grid.get();
-        const Weathering wi = w;
-        const float drop = talus_drop;
-        const auto outflow_store = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
-            outflow_cell(d, y * columns + x, loose, out, next_loose);
-        };
-        const auto transfer_store = [=](auto masked, float rate) {
-            return [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
-                transfer_cell<decltype(masked)::value>(inflow, rate, transit_loss, y * columns + x, heights, loose,
-                                                       loss_mask, next_loose, next_heights);
-            };
-        };
         if (!window) {
             with_switch(weathering_mask_on, [&](auto masked) {
-                for_each_neighbourhood(heights, rows, columns,
-                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                                           weathering_cell<decltype(masked)::value>(wi, around, y * columns + x,
-                                                                                    loose, weathered, slope,
-                                                                                    weathering_mask);
-                                       });
+                for_each_cell(rows, columns,
+                              weathering_cells<decltype(masked)::value>(w, rows, columns, heights, loose, weathered,
+                                                                        slope, weathering_mask));
             });
-            for_each_cell(
-                rows, columns,
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const stencil::Cells h{heights, columns};
-                    outflow_store(y, x, interior_outflow(h, y, x, slope[y * columns + x], drop));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const stencil::Cells h{heights, columns};
-                    outflow_store(y, x, outflow(h, y, x, rows, columns, slope[y * columns + x], drop));
-                });
+            for_each_cell(rows, columns,
+                          outflow_cells(talus_drop, rows, columns, heights, loose, slope, out, next_loose));
             with_switch(loss_mask_on, [&](auto masked) {
-                const auto cell = transfer_store(masked, transfer_rate);
-                const stencil::Cells h{heights, columns}, s{slope, columns}, l{loose, columns}, o{out, columns};
-                for_each_cell(
-                    rows, columns,
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, interior_inflow(h, s, l, o, y, x, drop));
-                    },
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, inflow(h, s, l, o, y, x, rows, columns, drop));
-                    });
+                for_each_cell(rows, columns,
+                              transfer_cells<decltype(masked)::value>(talus_drop, transit_loss, rows, columns, heights,
+                                                                      loose, slope, out, loss_mask, next_loose,
+                                                                      next_heights));
             });
         } else {
             with_switch(weathering_mask_on, [&](auto masked) {
-                for_each_neighbourhood(heights, rows, columns,
-                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                                           window_weathering_cell<decltype(masked)::value>(
-                                               wi, around, y * columns + x, loose, weathered, drift_x, drift_y,
-                                               weathering_mask);
-                                       });
+                for_each_cell(rows, columns,
+                              window_weathering_cells<decltype(masked)::value>(w, rows, columns, heights, loose,
+                                                                               weathered, drift_x, drift_y,
+                                                                               weathering_mask));
             });
-            for_each_cell(
-                rows, columns,
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const index_t c = y * columns + x;
-                    outflow_store(y, x,
-                                  interior_window_outflow(stencil::Cells{heights, columns}, y, x, drift_x[c], drift_y[c]));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const index_t c = y * columns + x;
-                    outflow_store(y, x, window_outflow(stencil::Cells{heights, columns}, y, x, rows, columns,
-                                                       drift_x[c], drift_y[c]));
-                });
+            for_each_cell(rows, columns,
+                          window_outflow_cells(rows, columns, heights, loose, drift_x, drift_y, out, next_loose));
             with_switch(loss_mask_on, [&](auto masked) {
-                const auto cell = transfer_store(masked, window_transfer_rate);
-                const stencil::Cells h{heights, columns}, l{loose, columns}, o{out, columns};
-                const stencil::Cells dx{drift_x, columns}, dy{drift_y, columns};
-                for_each_cell(
-                    rows, columns,
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, interior_window_inflow(h, l, o, dx, dy, y, x));
-                    },
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, window_inflow(h, l, o, dx, dy, y, x, rows, columns));
-                    });
+                for_each_cell(rows, columns,
+                              window_transfer_cells<decltype(masked)::value>(transit_loss, rows, columns, heights,
+                                                                             loose, out, drift_x, drift_y, loss_mask,
+                                                                             next_loose, next_heights));
             });
         }
         std::swap(level.heights, level.next_heights);
