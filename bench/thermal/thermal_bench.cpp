@@ -6,6 +6,7 @@
 #include "thermal/thermal_reference.hpp"
 
 #include "../common/export_parameters.hpp"
+#include "../common/kept_memory.hpp"
 #include "../common/synthetic_terrain.hpp"
 
 #include <orvo/thermal.h>
@@ -53,7 +54,11 @@ double cell_updates(const ThermalParameters& c) {
 void run_export(benchmark::State& state, const ThermalParameters& p) {
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     const std::vector<float> input = synthetic_terrain(p.width);
-    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    std::vector<float> heights = input, loose(input.size()), weathered(input.size());
+    // A first call untimed: the measured calls are repeated ones, as a host's after each edit.
+    if (ThermalSimulation(&queue, heights.data(), loose.data(), weathered.data(), nullptr, nullptr, &p, nullptr) !=
+        ORVO_STATUS_OK)
+        state.SkipWithError("ThermalSimulation failed");
     for (auto _ : state) {
         state.PauseTiming();
         heights = input;
@@ -69,8 +74,10 @@ void run_export(benchmark::State& state, const ThermalParameters& p) {
 
 void run_reference(benchmark::State& state, const ThermalParameters& c) {
     const thermal::Parameters& p = c;
+    bench::keep_freed_memory();
     const std::vector<float> input = synthetic_terrain(p.width);
-    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    std::vector<float> heights = input, loose(input.size()), weathered(input.size());
+    thermal::reference::thermal_simulation(heights.data(), loose.data(), weathered.data(), nullptr, nullptr, p);
     for (auto _ : state) {
         state.PauseTiming();
         heights = input;
