@@ -21,10 +21,26 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 namespace thermal::reference {
 
-// Small grids run on the calling thread: a team costs more than it saves there.
-inline bool worth_a_team(index_t cells) { return cells >= 16384; }
+// Small grids run on the calling thread: a team costs more than it saves there, and a team of one
+// thread only costs.
+inline bool worth_a_team(index_t cells) { return cells >= 16384 && omp_get_max_threads() > 1; }
+inline bool rows_worth_a_team(index_t rows) { return rows >= 256 && omp_get_max_threads() > 1; }
+
+// Runs row(y) for every y in [0, rows): over a team in contiguous stretches when `parallel`, else
+// on the calling thread without opening a parallel region (a team of one still costs its start).
+template <class Row>
+inline void for_rows(index_t rows, bool parallel, const Row& row) {
+    if (!parallel) {
+        for (index_t y = 0; y < rows; ++y) row(y);
+        return;
+    }
+#pragma omp parallel for schedule(static)
+    for (index_t y = 0; y < rows; ++y) row(y);
+}
 
 // Allocates grid cells without setting them, as the kernels' buffers are created without initial
 // contents: each grid is filled by the loop that first writes it.
@@ -48,9 +64,8 @@ using Grid = std::vector<float, uninitialised_allocator<float>>;
 inline Grid zeros(std::size_t n) {
     Grid g(n);
     float* cells = g.data();
-    const bool parallel = worth_a_team(static_cast<index_t>(n));
-#pragma omp parallel for schedule(static) if (parallel)
-    for (std::size_t i = 0; i < n; ++i) cells[i] = 0.0f;
+    for_rows(static_cast<index_t>(n), worth_a_team(static_cast<index_t>(n)),
+             [=](index_t i) ORVO_STENCIL_INLINE { cells[i] = 0.0f; });
     return g;
 }
 
@@ -71,13 +86,12 @@ struct Level {
 inline Grid halve(const Grid& src, index_t rows, index_t columns) {
     const index_t r = rows / 2, c = columns / 2;
     Grid dst(static_cast<std::size_t>(r * c));
-    const bool parallel = worth_a_team(r * c);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < r; ++y)
+    for_rows(r, worth_a_team(r * c), [&](index_t y) {
         for (index_t x = 0; x < c; ++x)
             dst[y * c + x] = resampling::downsample_magic_value(src.data(), static_cast<int>(rows),
                                                                 static_cast<int>(columns), static_cast<int>(y),
                                                                 static_cast<int>(x));
+    });
     return dst;
 }
 
@@ -100,13 +114,12 @@ inline std::unique_ptr<Level> coarser_level(Level& fine, const Parameters& p) {
     level->detail.resize(n);
     const int cr = static_cast<int>(level->rows), cc = static_cast<int>(level->columns);
     const float* coarse = level->heights.data();
-    const bool parallel = worth_a_team(fine.rows * fine.columns);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < fine.rows; ++y)
+    for_rows(fine.rows, worth_a_team(fine.rows * fine.columns), [&](index_t y) {
         for (index_t x = 0; x < fine.columns; ++x)
             fine.detail[y * fine.columns + x] = resampling::laplacian_detail_value(
                 fine.heights[y * fine.columns + x],
                 resampling::upsample_magic_sum(coarse, cr, cc, static_cast<int>(y), static_cast<int>(x)));
+    });
     return level;
 }
 
@@ -115,9 +128,7 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
         p.world_size / (static_cast<float>(static_cast<std::int32_t>(coarse.columns)) * p.height_scale);
     const bool loss = p.use_loss_mask != 0 && fine.loss_mask.size() != 1;
     const int cr = static_cast<int>(coarse.rows), cc = static_cast<int>(coarse.columns);
-    const bool parallel = worth_a_team(fine.rows * fine.columns);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < fine.rows; ++y) {
+    for_rows(fine.rows, worth_a_team(fine.rows * fine.columns), [&](index_t y) {
         for (index_t x = 0; x < fine.columns; ++x) {
             const int yi = static_cast<int>(y), xi = static_cast<int>(x);
             const index_t cell = y * fine.columns + x;
@@ -133,7 +144,7 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
             fine.loose[cell] = r.loose;
             fine.weathered[cell] = w;
         }
-    }
+    });
 }
 
 // Runs a stencil's cell functions (stencil::CellFunctions) over a level as the stencil launcher
@@ -142,11 +153,10 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
 // spread over a team in contiguous stretches.
 template <class Functions>
 inline void for_each_cell(index_t rows, index_t columns, const Functions& functions) {
-#pragma omp parallel for schedule(static) if (rows >= 256)
-    for (index_t y = 0; y < rows; ++y) {
+    for_rows(rows, rows_worth_a_team(rows), [&](index_t y) ORVO_STENCIL_INLINE {
         const Functions cells = functions;
         stencil::run_row(y, rows, columns, cells.interior, cells.border);
-    }
+    });
 }
 
 // Calls f(std::true_type) when `on`, else f(std::false_type): a mask switch decided once for the
