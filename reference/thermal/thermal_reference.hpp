@@ -14,9 +14,12 @@
 #include "thermal/thermal_schedule.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,12 +46,41 @@ inline void for_rows(index_t rows, bool parallel, const Row& row) {
 }
 
 // Allocates grid cells without setting them, as the kernels' buffers are created without initial
-// contents: each grid is filled by the loop that first writes it.
+// contents: each grid is filled by the loop that first writes it. A large grid begins at one of
+// sixteen offsets into a page, in turn, as the runtime places its large blocks: grids walked side
+// by side then neither crowd the same cache sets nor alias modulo 4 KiB.
 template <class T>
-struct uninitialised_allocator : std::allocator<T> {
-    uninitialised_allocator() = default;
+struct grid_allocator {
+    using value_type = T;
+    static constexpr std::size_t page = 4096;
+    static constexpr std::size_t large = std::size_t{1} << 20;
+
+    grid_allocator() = default;
     template <class U>
-    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    grid_allocator(const grid_allocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T) - page) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < large) return static_cast<T*>(::operator new(bytes));
+        static std::atomic<std::size_t> turn{0};
+        // At least 64 bytes in: the page's start is kept just before the cells.
+        const std::size_t offset = 64 + turn.fetch_add(1, std::memory_order_relaxed) % 16 * 256;
+        char* const base = static_cast<char*>(::operator new(bytes + page, std::align_val_t{page}));
+        char* const cells = base + offset;
+        std::memcpy(cells - sizeof base, &base, sizeof base);
+        return reinterpret_cast<T*>(cells);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < large) {
+            ::operator delete(p);
+            return;
+        }
+        char* base = nullptr;
+        std::memcpy(&base, reinterpret_cast<char*>(p) - sizeof base, sizeof base);
+        ::operator delete(base, std::align_val_t{page});
+    }
+
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -57,8 +89,9 @@ struct uninitialised_allocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    friend bool operator==(const grid_allocator&, const grid_allocator&) noexcept { return true; }
 };
-using Grid = std::vector<float, uninitialised_allocator<float>>;
+using Grid = std::vector<float, grid_allocator<float>>;
 
 // A grid of n zeros, cleared on a team as the kernels clear their grids.
 inline Grid zeros(std::size_t n) {
@@ -180,9 +213,7 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
     const float transit_loss = p.transit_loss;
     // Scratch grids without initial contents, as the kernels' scratch buffers: every cell is
     // written before it is read.
-    const std::unique_ptr<float[]> slope_grid(new float[level.cells()]);
-    const std::unique_ptr<float[]> drift_x_grid(new float[level.cells()]);
-    const std::unique_ptr<float[]> drift_y_grid(new float[level.cells()]);
+    Grid slope_grid(level.cells()), drift_x_grid(level.cells()), drift_y_grid(level.cells());
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
 
@@ -200,9 +231,9 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
         float* next_loose = level.next_loose.data();
         float* next_heights = level.next_heights.data();
         float* out = level.outflow.data();
-        float* slope = slope_grid.get();
-        float* drift_x = drift_x_grid.get();
-        float* drift_y = drift_y_grid.get();
+        float* slope = slope_grid.data();
+        float* drift_x = drift_x_grid.data();
+        float* drift_y = drift_y_grid.data();
         if (!window) {
             with_switch(weathering_mask_on, [&](auto masked) {
                 for_each_cell(rows, columns,
