@@ -60,13 +60,15 @@ struct grid_allocator {
     grid_allocator(const grid_allocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T) - page) throw std::bad_array_new_length();
+        if (n > (static_cast<std::size_t>(-1) - 2 * page) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < large) return static_cast<T*>(::operator new(bytes));
         static std::atomic<std::size_t> turn{0};
-        // At least 64 bytes in: the page's start is kept just before the cells.
-        const std::size_t offset = 64 + turn.fetch_add(1, std::memory_order_relaxed) % 16 * 256;
-        char* const base = static_cast<char*>(::operator new(bytes + page, std::align_val_t{page}));
+        const std::size_t colour = 64 + turn.fetch_add(1, std::memory_order_relaxed) % 16 * 256;
+        char* const base = static_cast<char*>(::operator new(bytes + 2 * page));
+        // The cells begin at `colour` into a page, with room for the block's start just before them.
+        std::size_t offset = (colour + page - reinterpret_cast<std::uintptr_t>(base) % page) % page;
+        if (offset < sizeof base) offset += page;
         char* const cells = base + offset;
         std::memcpy(cells - sizeof base, &base, sizeof base);
         return reinterpret_cast<T*>(cells);
@@ -78,7 +80,7 @@ struct grid_allocator {
         }
         char* base = nullptr;
         std::memcpy(&base, reinterpret_cast<char*>(p) - sizeof base, sizeof base);
-        ::operator delete(base, std::align_val_t{page});
+        ::operator delete(base);
     }
 
     template <class U>
