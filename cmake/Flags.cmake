@@ -43,6 +43,13 @@ elseif(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The deliverables are linked with --no-undefined, but under clang's sanitizers: clang links its
+# sanitizer runtime into executables alone, and a shared library finds the runtime's symbols in
+# the executable that loads it.
+set(ORVO_LINK_NO_UNDEFINED -Wl,--no-undefined)
+if(ORVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ORVO_LINK_NO_UNDEFINED)
+endif()
 # Optimisation of the sanitizer builds, e.g. -O1, placed after the build type's own level so that
 # it wins; empty keeps the build type's. The instrumented kernels compile in about half the time at
 # -O1, and the checks see the same code (CI uses it).

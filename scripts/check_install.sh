@@ -2,10 +2,13 @@
 # Installs a build into a temporary prefix, moves the prefix elsewhere and runs the example host
 # against the moved copy of each deliverable (Orvo.AdaptiveCpp and Orvo.oneAPI): the installed
 # libraries must find their runtime library wherever they are, and both must export the same names.
-# Usage: scripts/check_install.sh BUILD_DIR [EXAMPLE_HOST]   (default: BUILD_DIR/examples/orvo_example)
+# Usage: scripts/check_install.sh BUILD_DIR [EXAMPLE_HOST [DELIVERABLES]]
+#   EXAMPLE_HOST defaults to BUILD_DIR/examples/orvo_example; DELIVERABLES is "both" (the default) or
+#   "AdaptiveCpp" for a build without the second deliverable (ORVO_BUILD_ONEAPI=OFF).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 example=${2:-$build/examples/orvo_example}
+deliverables=${3:-both}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,4 +46,4 @@ check() {
 }
 
 check Orvo.AdaptiveCpp libhostsycl.so.1
-check Orvo.oneAPI libhostsycl_oneapi.so.1
+[ "$deliverables" = AdaptiveCpp ] || check Orvo.oneAPI libhostsycl_oneapi.so.1

@@ -15,12 +15,13 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <sycl/detail/sanitizers.hpp>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_TSAN)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -67,11 +68,11 @@ constexpr std::size_t thread_stack = SIZE_MAX;
 // running an item, so a stack's fiber serves many contexts and is made afresh only every so often,
 // long before that record fills.
 struct sanitizer_contexts {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   const void* thread_bottom = nullptr;
   std::size_t thread_size = 0;
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_TSAN)
   static constexpr std::uint32_t contexts_per_fiber = 512;
   void* thread_fiber = nullptr;
   std::vector<void*> fibers;
@@ -122,7 +123,7 @@ struct nd_exec final : nd_exec_view {
 };
 
 // Switches are made by the launcher's inlined jump unless the sanitizers must hear of each one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_ASAN) || defined(HOSTSYCL_TSAN)
 constexpr bool jumps_inline = false;
 #else
 constexpr bool jumps_inline = inline_fiber_jumps;
@@ -141,10 +142,10 @@ inline void plan(nd_exec* ex, fiber_ctx* to, std::size_t k, fiber_ctx* save) {
 inline void perform(nd_exec* ex) {
   fiber_ctx* const save = ex->save;
   fiber_ctx* const to = ex->to;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_ASAN) || defined(HOSTSYCL_TSAN)
   const std::size_t k = ex->to_stack;
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   void* fake_stack = nullptr;
   void** const keep = save == &ex->abandoned ? nullptr : &fake_stack;
   if (k == thread_stack)
@@ -152,11 +153,11 @@ inline void perform(nd_exec* ex) {
   else
     __sanitizer_start_switch_fiber(keep, ex->stacks.bottom(k), fiber_stack_pool::stack_size());
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_TSAN)
   __tsan_switch_to_fiber(k == thread_stack ? ex->san.thread_fiber : ex->san.fibers[k], 0);
 #endif
   fiber_switch(save, to, static_cast<nd_exec_view*>(ex));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
 }
@@ -168,7 +169,7 @@ inline void jump(nd_exec* ex, fiber_ctx* to, std::size_t k, fiber_ctx* save) {
 
 inline nd_exec* exec_of(void* arg) { return static_cast<nd_exec*>(static_cast<nd_exec_view*>(arg)); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
 // A context that ends never returns from the frames of its last switch, so their red zones stay
 // poisoned; the next fiber started on that stack clears them (they lie just below its entry frame)
 // before its own frames take that memory.
@@ -321,12 +322,12 @@ bool runner_finish_item(nd_exec* ex) {
 // A fiber's first frame. The item's run (hooks.run_item) never comes back here: it ends in
 // nd_item_finish and a switch, so no frame below the kernel is ever returned into after a switch.
 void item_entry(void* self) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   __sanitizer_finish_switch_fiber(nullptr, nullptr, nullptr);
 #endif
   nd_exec* ex = exec_of(self);
   const std::size_t i = ex->cur;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   forget_stale_frames(ex->stacks.bottom(stack_index(ex, i)));
 #endif
   ex->hooks.run_item(ex->hooks.self, i);
@@ -335,7 +336,7 @@ void item_entry(void* self) {
 
 void runner_entry(void* self) {
   nd_exec* ex = exec_of(self);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   __sanitizer_finish_switch_fiber(nullptr, &ex->san.thread_bottom, &ex->san.thread_size);
   forget_stale_frames(ex->stacks.bottom(0));
 #endif
@@ -432,7 +433,7 @@ std::exception_ptr nd_run_worker(const nd_worker_hooks& hooks) noexcept {
     ex->error = nullptr;
     const std::size_t size = fiber_stack_pool::stack_size();
     char* top = static_cast<char*>(ex->stacks.bottom(0)) + size;
-#if defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_TSAN)
     ex->san.thread_fiber = __tsan_get_current_fiber();
 #endif
     ex->san.reserve(1);

@@ -18,6 +18,7 @@
 #include <new>
 
 #include <hostsycl/control.hpp>
+#include <sycl/detail/sanitizers.hpp>
 
 HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
@@ -44,7 +45,7 @@ std::size_t parse_bytes(const char* text) {
 }
 
 constexpr std::size_t default_stack_size() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(HOSTSYCL_ASAN) || defined(HOSTSYCL_TSAN)
   return 1024 * 1024;
 #else
   return 32 * 1024;

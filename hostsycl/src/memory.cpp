@@ -12,6 +12,7 @@
 #include <sycl/detail/namespace.hpp>
 
 #include "runtime_state.hpp"
+#include <sycl/detail/sanitizers.hpp>
 
 HOSTSYCL_NAMESPACE_BEGIN(sycl, detail)
 
@@ -27,7 +28,7 @@ constexpr std::size_t page_bytes = 4096;
 constexpr std::size_t colour_step = 256;
 
 // Under AddressSanitizer blocks are never kept, so that a use after free is still seen.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
 constexpr bool keep_blocks = false;
 #else
 constexpr bool keep_blocks = true;

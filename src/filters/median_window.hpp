@@ -126,8 +126,8 @@ ORVO_STENCIL_INLINE inline float middle_mean(float below, float middle, float ab
 }
 
 // Networks of up to this many comparators (the windows of radius 1 and 2) are unrolled, each
-// comparator on fixed wires; longer ones run as loops over their table, which compile in a
-// fraction of the time and lose little, their windows' loads dominating.
+// comparator on fixed wires, and so are their windows' loads; longer ones, and their loads, run
+// as loops over their tables, which compile in a fraction of the time and lose little.
 inline constexpr std::size_t unrolled_comparators = 128;
 
 // The filtered value of one cell: `read(dy, dx)` gives the sample at the offset (row, column)
@@ -136,12 +136,14 @@ template <int R, class Read>
 ORVO_STENCIL_INLINE inline float window_median(const Read& read) {
     using W = Window<R>;
     float s[W::count];
-#pragma GCC unroll 256
-    for (int k = 0; k < W::count; ++k) s[k] = read(W::offsets[k].dy, W::offsets[k].dx);
     if constexpr (W::network.size() <= unrolled_comparators) {
+#pragma GCC unroll 256
+        for (int k = 0; k < W::count; ++k) s[k] = read(W::offsets[k].dy, W::offsets[k].dx);
 #pragma GCC unroll 128
         for (const Comparator& c : W::network) order_pair(s[c.a], s[c.b]);
     } else {
+#pragma GCC unroll 1
+        for (int k = 0; k < W::count; ++k) s[k] = read(W::offsets[k].dy, W::offsets[k].dx);
 #pragma GCC unroll 1
         for (const Comparator& c : W::network) order_pair(s[c.a], s[c.b]);
     }
@@ -164,13 +166,19 @@ ORVO_STENCIL_INLINE inline bool block_median(const float* const* rows, std::int6
     using W = Window<R>;
     float s[W::count][lanes];
     int nan[lanes] = {};
-#pragma GCC unroll 256
-    for (int k = 0; k < W::count; ++k) {
+    const auto load = [&](int k) {
         const float* p = rows[W::offsets[k].dy + R] + x + W::offsets[k].dx;
         for (int l = 0; l < lanes; ++l) {
             s[k][l] = p[l];
             nan[l] |= p[l] != p[l];
         }
+    };
+    if constexpr (W::network.size() <= unrolled_comparators) {
+#pragma GCC unroll 256
+        for (int k = 0; k < W::count; ++k) load(k);
+    } else {
+#pragma GCC unroll 1
+        for (int k = 0; k < W::count; ++k) load(k);
     }
     int any = 0;
     for (int l = 0; l < lanes; ++l) any |= nan[l];

@@ -1,5 +1,6 @@
 # Fails unless the two runtime flavours define no dynamic symbol in common but libstdc++'s own
-# template instantiations (mangled in std::, identical in both), so that both can share a process.
+# template instantiations (mangled in std:: or __gnu_cxx::, identical in both), so that both can
+# share a process.
 # cmake -DNM=nm -DFIRST=libhostsycl.so.1 -DSECOND=libhostsycl_oneapi.so.1 -P check_runtimes_apart.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -23,8 +24,9 @@ defined_symbols(${FIRST} first)
 defined_symbols(${SECOND} second)
 set(shared "")
 foreach(name IN LISTS first)
-  # std:: names: _ZSt..., _ZNSt..., _ZNKSt..., typeinfo (_ZTI, _ZTS), vtables (_ZTV), locals (_ZZ...St).
-  if(name IN_LIST second AND NOT name MATCHES "^_Z(T[ISV])?(Z)?N?K?St")
+  # std:: names: _ZSt..., _ZNSt..., _ZNKSt..., typeinfo (_ZTI, _ZTS), vtables (_ZTV), locals
+  # (_ZZ...St); __gnu_cxx:: names: _ZN9__gnu_cxx...
+  if(name IN_LIST second AND NOT name MATCHES "^_Z(T[ISV])?(Z)?N?K?(St|9__gnu_cxx)")
     list(APPEND shared ${name})
   endif()
 endforeach()

@@ -11,6 +11,7 @@
 #include <sycl/sycl.hpp>
 
 #include "control_fixture.hpp"
+#include <sycl/detail/sanitizers.hpp>
 
 namespace {
 
@@ -19,7 +20,7 @@ using KeptBlocks = RuntimeTest;
 constexpr std::size_t large = std::size_t{1} << 20;  // floats: 4 MiB
 
 TEST_F(KeptBlocks, AFreedBlockServesTheNextAllocationOfItsSizeUntilAQueueGoes) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOSTSYCL_ASAN)
   GTEST_SKIP() << "under AddressSanitizer nothing is kept, so that a use after free shows";
 #endif
   sycl::detail::release_kept_blocks();

@@ -114,7 +114,7 @@ TEST_F(SunLightExport, OddSizesWriteTheLastRowAndColumn) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const std::vector<float> out = integrated(days_at(w, h, 100, 130, 40.0f), hills(w, h));
         for (float v : out) ASSERT_GE(v, 0.0f);  // NaN fails too
-        const auto at = [&](int y, int x) { return float_bits(out[static_cast<std::size_t>(y) * w + x]); };
+        const auto at = [&out, w = w](int y, int x) { return float_bits(out[static_cast<std::size_t>(y) * w + x]); };
         for (int y = 0; y < h && w % 2; ++y) ASSERT_EQ(at(y, w - 1), at(y, w - 2)) << y;
         for (int x = 0; x < w && h % 2; ++x) ASSERT_EQ(at(h - 1, x), at(h - 2, x)) << x;
     }
