@@ -48,7 +48,6 @@ void LaplacianLevel::reconstruct(const Parameters& p) {
 }
 
 void LaplacianLevel::correct_root(const Parameters& p) {
-    using stencil::Cells;
     using stencil::cells_of;
     using stencil::index_t;
     LaplacianLevel& root = *finer;
@@ -71,14 +70,7 @@ void LaplacianLevel::correct_root(const Parameters& p) {
                 const index_t c = y * columns + x;
                 out[c] = corrected_occlusion(height_cells[c], around, lowpass_cells[c], normal_z_cells[c], out[c], k);
             };
-            return stencil::cell_functions(
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    cell(y, x, interior_neighbours(Cells{height_cells, columns}, y, x));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    cell(y, x, clamped_neighbours(Cells{height_cells, columns}, static_cast<int>(y),
-                                                  static_cast<int>(x), width, height));
-                });
+            return neighbour_cells(height_cells, columns, width, height, cell);
         });
     });
 }

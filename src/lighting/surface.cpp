@@ -8,7 +8,6 @@ namespace lighting {
 void compute_normals_and_init_photonmap(const Parameters& p, sycl::buffer<float, 2>& heights,
                                         sycl::buffer<int, 2>& photon_map,
                                         sycl::buffer<sycl::vec<float, 3>, 2>& normals, sycl::queue& q) {
-    using stencil::Cells;
     using stencil::cells_of;
     using stencil::index_t;
     const int width = p.width, height = p.height;
@@ -28,14 +27,7 @@ void compute_normals_and_init_photonmap(const Parameters& p, sycl::buffer<float,
                 normal_cells[c] = surface_normal(around, scale);
                 photon_cells[c] = 0;
             };
-            return stencil::cell_functions(
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    cell(y, x, interior_neighbours(Cells{height_cells, columns}, y, x));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    cell(y, x, clamped_neighbours(Cells{height_cells, columns}, static_cast<int>(y),
-                                                  static_cast<int>(x), width, height));
-                });
+            return neighbour_cells(height_cells, columns, width, height, cell);
         });
     });
 }

@@ -67,7 +67,7 @@ TEST_F(KeptBlocks, LargeBlocksBeginAtDifferentPageOffsetsWithTheAlignmentAskedFo
   void* paged = sycl::aligned_alloc_device(4096, bytes, q);
   ASSERT_TRUE(a && b && paged);
   const auto address = [](void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-#if !defined(__SANITIZE_ADDRESS__)  // under AddressSanitizer large blocks are plain allocations
+#if !defined(HOSTSYCL_ASAN)  // under AddressSanitizer large blocks are plain allocations
   EXPECT_NE(address(a) % 4096, address(b) % 4096);
 #endif
   EXPECT_EQ(address(a) % 64, 0u);
