@@ -49,17 +49,25 @@ void cellular_args(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{95, 210}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// Each benchmark makes one untimed call first: the runtime keeps the export's large blocks for
+// the next call of the same size, and the plain loops keep their workspace, so the figures are of
+// repeated calls (a first call adds the mapping of its fresh memory, about 240 MB at 1e7 cells).
+
 void BM_Cellular3D(benchmark::State& state) {
     const std::vector<float> terrain = normalised_terrain();
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
-    std::vector<float> heights, values(terrain.size());
+    std::vector<float> heights = terrain, values(terrain.size());
+    const auto render = [&] {
+        Cellular3DParameters p = parameters(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
+        if (Cellular3D_Render(&queue, heights.data(), nullptr, values.data(), &p, nullptr) != ORVO_STATUS_OK)
+            state.SkipWithError("Cellular3D_Render failed");
+    };
+    render();
     for (auto _ : state) {
         state.PauseTiming();
         heights = terrain;
-        Cellular3DParameters p = parameters(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
         state.ResumeTiming();
-        if (Cellular3D_Render(&queue, heights.data(), nullptr, values.data(), &p, nullptr) != ORVO_STATUS_OK)
-            state.SkipWithError("Cellular3D_Render failed");
+        render();
         benchmark::DoNotOptimize(heights.data());
     }
 }
@@ -68,15 +76,20 @@ BENCHMARK(BM_Cellular3D)->Apply(cellular_args);
 void BM_CellularPlainLoops(benchmark::State& state) {
     const std::vector<float> terrain = normalised_terrain();
     const Cellular3DParameters p = parameters(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<float> heights, values;
+    std::vector<float> heights = terrain, values;
+    cellular::reference::Workspace workspace;
+    const auto render = [&] {
+        if (p.generator == 0)
+            cellular::reference::render<0>(p, heights, values, nullptr, workspace);
+        else
+            cellular::reference::render<1>(p, heights, values, nullptr, workspace);
+    };
+    render();
     for (auto _ : state) {
         state.PauseTiming();
         heights = terrain;
         state.ResumeTiming();
-        if (p.generator == 0)
-            cellular::reference::render<0>(p, heights, values, nullptr);
-        else
-            cellular::reference::render<1>(p, heights, values, nullptr);
+        render();
         benchmark::DoNotOptimize(heights.data());
     }
 }

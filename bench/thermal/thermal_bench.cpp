@@ -6,6 +6,7 @@
 #include "thermal/thermal_reference.hpp"
 
 #include "../common/export_parameters.hpp"
+#include "../common/kept_memory.hpp"
 #include "../common/synthetic_terrain.hpp"
 
 #include <orvo/thermal.h>
@@ -22,6 +23,11 @@
 namespace {
 
 using bench::synthetic_terrain;
+
+// The host's grids, and the triad's, begin at different offsets into a page, as the runtime's and
+// the plain loops' own grids do: grids that the C library maps alike (each at the same offset
+// into its first page) would alias modulo 4 KiB and slow down every loop that walks them together.
+using HostGrid = thermal::reference::Grid;
 
 // The full pyramid (feature_size = world_size, so log2(size) levels) with amount 1.
 ThermalParameters full_parameters(int size) { return bench::thermal_full_parameters(size); }
@@ -53,10 +59,14 @@ double cell_updates(const ThermalParameters& c) {
 void run_export(benchmark::State& state, const ThermalParameters& p) {
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     const std::vector<float> input = synthetic_terrain(p.width);
-    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    HostGrid heights(input.begin(), input.end()), loose(input.size()), weathered(input.size());
+    // A first call untimed: the measured calls are repeated ones, as a host's after each edit.
+    if (ThermalSimulation(&queue, heights.data(), loose.data(), weathered.data(), nullptr, nullptr, &p, nullptr) !=
+        ORVO_STATUS_OK)
+        state.SkipWithError("ThermalSimulation failed");
     for (auto _ : state) {
         state.PauseTiming();
-        heights = input;
+        heights.assign(input.begin(), input.end());
         state.ResumeTiming();
         if (ThermalSimulation(&queue, heights.data(), loose.data(), weathered.data(), nullptr, nullptr, &p,
                               nullptr) != ORVO_STATUS_OK)
@@ -69,11 +79,13 @@ void run_export(benchmark::State& state, const ThermalParameters& p) {
 
 void run_reference(benchmark::State& state, const ThermalParameters& c) {
     const thermal::Parameters& p = c;
+    bench::keep_freed_memory();
     const std::vector<float> input = synthetic_terrain(p.width);
-    std::vector<float> heights, loose(input.size()), weathered(input.size());
+    HostGrid heights(input.begin(), input.end()), loose(input.size()), weathered(input.size());
+    thermal::reference::thermal_simulation(heights.data(), loose.data(), weathered.data(), nullptr, nullptr, p);
     for (auto _ : state) {
         state.PauseTiming();
-        heights = input;
+        heights.assign(input.begin(), input.end());
         state.ResumeTiming();
         thermal::reference::thermal_simulation(heights.data(), loose.data(), weathered.data(), nullptr, nullptr, p);
         benchmark::DoNotOptimize(heights.data());
@@ -107,7 +119,7 @@ void BM_IterationReferenceLoops(benchmark::State& state) {
 // a = b + s c over three grids of the same size: 12 bytes per cell.
 void BM_Triad(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(0));
-    std::vector<float> a(n), b(n, 1.0f), c(n, 2.0f);
+    HostGrid a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
     float* pa = a.data();
     const float* pb = b.data();
     const float* pc = c.data();

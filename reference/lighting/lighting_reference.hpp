@@ -40,14 +40,10 @@ template <class Cell>
 inline void for_each_neighbourhood(const Parameters& p, const float* heights, Cell cell) {
     using stencil::index_t;
     const index_t rows = p.height, columns = p.width;
-    const stencil::Cells h{heights, columns};
-    const auto interior = [=](index_t y, index_t x) ORVO_STENCIL_INLINE { cell(y, x, interior_neighbours(h, y, x)); };
-    const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-        cell(y, x, clamped_neighbours(h, static_cast<int>(y), static_cast<int>(x), p.width, p.height));
-    };
+    const auto cells = neighbour_cells(heights, columns, p.width, p.height, cell);
     const bool parallel = rows * columns >= 16384;
 #pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, columns, interior, border);
+    for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, columns, cells.interior, cells.border);
 }
 
 inline void normals_and_photon_map(const Parameters& p, const float* heights, Normal* normals, int* photon_map) {

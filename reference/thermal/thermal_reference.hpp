@@ -14,25 +14,75 @@
 #include "thermal/thermal_schedule.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 namespace thermal::reference {
 
-// Small grids run on the calling thread: a team costs more than it saves there.
-inline bool worth_a_team(index_t cells) { return cells >= 16384; }
+// Small grids run on the calling thread: a team costs more than it saves there, and a team of one
+// thread only costs.
+inline bool worth_a_team(index_t cells) { return cells >= 16384 && omp_get_max_threads() > 1; }
+inline bool rows_worth_a_team(index_t rows) { return rows >= 256 && omp_get_max_threads() > 1; }
+
+// Runs row(y) for every y in [0, rows): over a team in contiguous stretches when `parallel`, else
+// on the calling thread without opening a parallel region (a team of one still costs its start).
+template <class Row>
+inline void for_rows(index_t rows, bool parallel, const Row& row) {
+    if (!parallel) {
+        for (index_t y = 0; y < rows; ++y) row(y);
+        return;
+    }
+#pragma omp parallel for schedule(static)
+    for (index_t y = 0; y < rows; ++y) row(y);
+}
 
 // Allocates grid cells without setting them, as the kernels' buffers are created without initial
-// contents: each grid is filled by the loop that first writes it.
+// contents: each grid is filled by the loop that first writes it. A large grid begins at one of
+// sixteen offsets into a page, in turn, as the runtime places its large blocks: grids walked side
+// by side then neither crowd the same cache sets nor alias modulo 4 KiB.
 template <class T>
-struct uninitialised_allocator : std::allocator<T> {
-    uninitialised_allocator() = default;
+struct grid_allocator {
+    using value_type = T;
+    static constexpr std::size_t page = 4096;
+    static constexpr std::size_t large = std::size_t{1} << 20;
+
+    grid_allocator() = default;
     template <class U>
-    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    grid_allocator(const grid_allocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > (static_cast<std::size_t>(-1) - 2 * page) / sizeof(T)) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < large) return static_cast<T*>(::operator new(bytes));
+        static std::atomic<std::size_t> turn{0};
+        const std::size_t colour = 64 + turn.fetch_add(1, std::memory_order_relaxed) % 16 * 256;
+        char* const base = static_cast<char*>(::operator new(bytes + 2 * page));
+        // The cells begin at `colour` into a page, with room for the block's start just before them.
+        std::size_t offset = (colour + page - reinterpret_cast<std::uintptr_t>(base) % page) % page;
+        if (offset < sizeof base) offset += page;
+        char* const cells = base + offset;
+        std::memcpy(cells - sizeof base, &base, sizeof base);
+        return reinterpret_cast<T*>(cells);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < large) {
+            ::operator delete(p);
+            return;
+        }
+        char* base = nullptr;
+        std::memcpy(&base, reinterpret_cast<char*>(p) - sizeof base, sizeof base);
+        ::operator delete(base);
+    }
+
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -41,16 +91,16 @@ struct uninitialised_allocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    friend bool operator==(const grid_allocator&, const grid_allocator&) noexcept { return true; }
 };
-using Grid = std::vector<float, uninitialised_allocator<float>>;
+using Grid = std::vector<float, grid_allocator<float>>;
 
 // A grid of n zeros, cleared on a team as the kernels clear their grids.
 inline Grid zeros(std::size_t n) {
     Grid g(n);
     float* cells = g.data();
-    const bool parallel = worth_a_team(static_cast<index_t>(n));
-#pragma omp parallel for schedule(static) if (parallel)
-    for (std::size_t i = 0; i < n; ++i) cells[i] = 0.0f;
+    for_rows(static_cast<index_t>(n), worth_a_team(static_cast<index_t>(n)),
+             [=](index_t i) ORVO_STENCIL_INLINE { cells[i] = 0.0f; });
     return g;
 }
 
@@ -71,13 +121,12 @@ struct Level {
 inline Grid halve(const Grid& src, index_t rows, index_t columns) {
     const index_t r = rows / 2, c = columns / 2;
     Grid dst(static_cast<std::size_t>(r * c));
-    const bool parallel = worth_a_team(r * c);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < r; ++y)
+    for_rows(r, worth_a_team(r * c), [&](index_t y) {
         for (index_t x = 0; x < c; ++x)
             dst[y * c + x] = resampling::downsample_magic_value(src.data(), static_cast<int>(rows),
                                                                 static_cast<int>(columns), static_cast<int>(y),
                                                                 static_cast<int>(x));
+    });
     return dst;
 }
 
@@ -100,13 +149,12 @@ inline std::unique_ptr<Level> coarser_level(Level& fine, const Parameters& p) {
     level->detail.resize(n);
     const int cr = static_cast<int>(level->rows), cc = static_cast<int>(level->columns);
     const float* coarse = level->heights.data();
-    const bool parallel = worth_a_team(fine.rows * fine.columns);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < fine.rows; ++y)
+    for_rows(fine.rows, worth_a_team(fine.rows * fine.columns), [&](index_t y) {
         for (index_t x = 0; x < fine.columns; ++x)
             fine.detail[y * fine.columns + x] = resampling::laplacian_detail_value(
                 fine.heights[y * fine.columns + x],
                 resampling::upsample_magic_sum(coarse, cr, cc, static_cast<int>(y), static_cast<int>(x)));
+    });
     return level;
 }
 
@@ -115,9 +163,7 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
         p.world_size / (static_cast<float>(static_cast<std::int32_t>(coarse.columns)) * p.height_scale);
     const bool loss = p.use_loss_mask != 0 && fine.loss_mask.size() != 1;
     const int cr = static_cast<int>(coarse.rows), cc = static_cast<int>(coarse.columns);
-    const bool parallel = worth_a_team(fine.rows * fine.columns);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (index_t y = 0; y < fine.rows; ++y) {
+    for_rows(fine.rows, worth_a_team(fine.rows * fine.columns), [&](index_t y) {
         for (index_t x = 0; x < fine.columns; ++x) {
             const int yi = static_cast<int>(y), xi = static_cast<int>(x);
             const index_t cell = y * fine.columns + x;
@@ -133,34 +179,19 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
             fine.loose[cell] = r.loose;
             fine.weathered[cell] = w;
         }
-    }
+    });
 }
 
-// Runs a stencil's two per-cell functions over a level as the stencil launcher does on the host
-// processor: one row at a time, each row with its own copies of the functions, the interior
-// stretch a loop without border tests; the rows on the calling thread below 256, else spread over
-// a team in contiguous stretches.
-template <class Interior, class Border>
-inline void for_each_cell(index_t rows, index_t columns, const Interior& interior, const Border& border) {
-#pragma omp parallel for schedule(static) if (rows >= 256)
-    for (index_t y = 0; y < rows; ++y) {
-        const Interior in = interior;
-        const Border ring = border;
-        stencil::run_row(y, rows, columns, in, ring);
-    }
-}
-
-// Runs cell(y, x, around) on every cell with its 3 x 3 neighbourhood of `heights`.
-template <class Cell>
-inline void for_each_neighbourhood(const float* heights, index_t rows, index_t columns, const Cell& cell) {
-    for_each_cell(
-        rows, columns,
-        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-            cell(y, x, read_interior_neighbourhood(stencil::Cells{heights, columns}, y, x));
-        },
-        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-            cell(y, x, read_neighbourhood(stencil::Cells{heights, columns}, y, x, rows, columns));
-        });
+// Runs a stencil's cell functions (stencil::CellFunctions) over a level as the stencil launcher
+// does on the host processor: one row at a time, each row with its own copies of the functions,
+// the interior stretch a loop without border tests; the rows on the calling thread below 256, else
+// spread over a team in contiguous stretches.
+template <class Functions>
+inline void for_each_cell(index_t rows, index_t columns, const Functions& functions) {
+    for_rows(rows, rows_worth_a_team(rows), [&](index_t y) ORVO_STENCIL_INLINE {
+        const Functions cells = functions;
+        stencil::run_row(y, rows, columns, cells.interior, cells.border);
+    });
 }
 
 // Calls f(std::true_type) when `on`, else f(std::false_type): a mask switch decided once for the
@@ -173,8 +204,8 @@ inline void with_switch(bool on, const F& f) {
         f(std::false_type{});
 }
 
-// n iterations on one level, as the device loop runs them, with the kernels' per-cell functions
-// in the shape the host processor runs them.
+// n iterations on one level, as the device loop runs them, with the kernels' cell functions in
+// the shape the host processor runs them.
 inline void simulate(Level& level, float n, int level_index, const Parameters& p) {
     const index_t rows = level.rows, columns = level.columns;
     const bool weathering_mask_on = p.use_weathering_mask != 0 && level.weathering_mask.size() != 1;
@@ -184,9 +215,7 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
     const float transit_loss = p.transit_loss;
     // Scratch grids without initial contents, as the kernels' scratch buffers: every cell is
     // written before it is read.
-    const std::unique_ptr<float[]> slope_grid(new float[level.cells()]);
-    const std::unique_ptr<float[]> drift_x_grid(new float[level.cells()]);
-    const std::unique_ptr<float[]> drift_y_grid(new float[level.cells()]);
+    Grid slope_grid(level.cells()), drift_x_grid(level.cells()), drift_y_grid(level.cells());
     const IterationPlan plan = IterationPlan::of(n, level_index, level.finest);
     const int count = iteration_count(n);
 
@@ -204,84 +233,37 @@ inline void simulate(Level& level, float n, int level_index, const Parameters& p
         float* next_loose = level.next_loose.data();
         float* next_heights = level.next_heights.data();
         float* out = level.outflow.data();
-        float* slope = slope_grid.get();
-        float* drift_x = drift_x_grid.get();
-        float* drift_y = drift_y_grid.get();
-        const Weathering wi = w;
-        const float drop = talus_drop;
-        const auto outflow_store = [=](index_t y, index_t x, float d) ORVO_STENCIL_INLINE {
-            outflow_cell(d, y * columns + x, loose, out, next_loose);
-        };
-        const auto transfer_store = [=](auto masked, float rate) {
-            return [=](index_t y, index_t x, float inflow) ORVO_STENCIL_INLINE {
-                transfer_cell<decltype(masked)::value>(inflow, rate, transit_loss, y * columns + x, heights, loose,
-                                                       loss_mask, next_loose, next_heights);
-            };
-        };
+        float* slope = slope_grid.data();
+        float* drift_x = drift_x_grid.data();
+        float* drift_y = drift_y_grid.data();
         if (!window) {
             with_switch(weathering_mask_on, [&](auto masked) {
-                for_each_neighbourhood(heights, rows, columns,
-                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                                           weathering_cell<decltype(masked)::value>(wi, around, y * columns + x,
-                                                                                    loose, weathered, slope,
-                                                                                    weathering_mask);
-                                       });
+                for_each_cell(rows, columns,
+                              weathering_cells<decltype(masked)::value>(w, rows, columns, heights, loose, weathered,
+                                                                        slope, weathering_mask));
             });
-            for_each_cell(
-                rows, columns,
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const stencil::Cells h{heights, columns};
-                    outflow_store(y, x, interior_outflow(h, y, x, slope[y * columns + x], drop));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const stencil::Cells h{heights, columns};
-                    outflow_store(y, x, outflow(h, y, x, rows, columns, slope[y * columns + x], drop));
-                });
+            for_each_cell(rows, columns,
+                          outflow_cells(talus_drop, rows, columns, heights, loose, slope, out, next_loose));
             with_switch(loss_mask_on, [&](auto masked) {
-                const auto cell = transfer_store(masked, transfer_rate);
-                const stencil::Cells h{heights, columns}, s{slope, columns}, l{loose, columns}, o{out, columns};
-                for_each_cell(
-                    rows, columns,
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, interior_inflow(h, s, l, o, y, x, drop));
-                    },
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, inflow(h, s, l, o, y, x, rows, columns, drop));
-                    });
+                for_each_cell(rows, columns,
+                              transfer_cells<decltype(masked)::value>(talus_drop, transit_loss, rows, columns, heights,
+                                                                      loose, slope, out, loss_mask, next_loose,
+                                                                      next_heights));
             });
         } else {
             with_switch(weathering_mask_on, [&](auto masked) {
-                for_each_neighbourhood(heights, rows, columns,
-                                       [=](index_t y, index_t x, const Neighbourhood& around) ORVO_STENCIL_INLINE {
-                                           window_weathering_cell<decltype(masked)::value>(
-                                               wi, around, y * columns + x, loose, weathered, drift_x, drift_y,
-                                               weathering_mask);
-                                       });
+                for_each_cell(rows, columns,
+                              window_weathering_cells<decltype(masked)::value>(w, rows, columns, heights, loose,
+                                                                               weathered, drift_x, drift_y,
+                                                                               weathering_mask));
             });
-            for_each_cell(
-                rows, columns,
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const index_t c = y * columns + x;
-                    outflow_store(y, x,
-                                  interior_window_outflow(stencil::Cells{heights, columns}, y, x, drift_x[c], drift_y[c]));
-                },
-                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                    const index_t c = y * columns + x;
-                    outflow_store(y, x, window_outflow(stencil::Cells{heights, columns}, y, x, rows, columns,
-                                                       drift_x[c], drift_y[c]));
-                });
+            for_each_cell(rows, columns,
+                          window_outflow_cells(rows, columns, heights, loose, drift_x, drift_y, out, next_loose));
             with_switch(loss_mask_on, [&](auto masked) {
-                const auto cell = transfer_store(masked, window_transfer_rate);
-                const stencil::Cells h{heights, columns}, l{loose, columns}, o{out, columns};
-                const stencil::Cells dx{drift_x, columns}, dy{drift_y, columns};
-                for_each_cell(
-                    rows, columns,
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, interior_window_inflow(h, l, o, dx, dy, y, x));
-                    },
-                    [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                        cell(y, x, window_inflow(h, l, o, dx, dy, y, x, rows, columns));
-                    });
+                for_each_cell(rows, columns,
+                              window_transfer_cells<decltype(masked)::value>(transit_loss, rows, columns, heights,
+                                                                             loose, out, drift_x, drift_y, loss_mask,
+                                                                             next_loose, next_heights));
             });
         }
         std::swap(level.heights, level.next_heights);

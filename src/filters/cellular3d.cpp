@@ -25,8 +25,9 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
                                   true);
 
     const cellular::CellSettings cell = cellular::cell_settings(params, grid, mask != nullptr);
-    // On a host-processor device one item runs a row of cells or pixels, which spares the cells
-    // their index divisions and lets a row's pixels share their candidates' planes.
+    // On a host-processor device one item runs a row of cells, a row of columns or a block of
+    // pixels, which spares the cells their index divisions, reads the weights level by level in
+    // order and lets a block's pixels share their candidates' planes.
     const bool on_rows = q.get_device().is_cpu();
     {
         const float* h = device_heights.state->data;
@@ -53,19 +54,26 @@ void Cellular3D::render(float* heights, float* values_out, const float* mask) {
     const float* v = values->state->data;
     int* tops = column_top.state->data;
     int* dilated = column_top_dilated.state->data;
-    q.parallel_for(columns, [=](sycl::item<2> it) {
-        const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
-        tops[std::int64_t{y} * g.nx + x] = cellular::column_top(x, y, g.nx, g.ny, g.nz, wt);
-    });
+    if (on_rows)
+        q.parallel_for(sycl::range<1>(columns[0]), [=](sycl::id<1> row) {
+            cellular::column_top_row(static_cast<int>(row[0]), g.nx, g.ny, g.nz, wt, tops);
+        });
+    else
+        q.parallel_for(columns, [=](sycl::item<2> it) {
+            const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
+            tops[std::int64_t{y} * g.nx + x] = cellular::column_top(x, y, g.nx, g.ny, g.nz, wt);
+        });
     q.parallel_for(columns, [=](sycl::item<2> it) {
         const int y = static_cast<int>(it[0]), x = static_cast<int>(it[1]);
         dilated[std::int64_t{y} * g.nx + x] = cellular::dilated_top(x, y, g.nx, g.ny, tops);
     });
     float* out_heights = device_heights.state->data;
     float* out_values = device_values.state->data;
+    const std::int64_t h = params.height;
     if (on_rows)
-        q.parallel_for(sycl::range<1>(pixels[0]), [=](sycl::id<1> row) {
-            cellular::surface_row(static_cast<std::int64_t>(row[0]), w, g, dilated, wt, f, v, out_heights, out_values);
+        q.parallel_for(sycl::range<1>(static_cast<std::size_t>(cellular::surface_blocks(w, h))), [=](sycl::id<1> block) {
+            cellular::surface_block(static_cast<std::int64_t>(block[0]), w, h, g, dilated, wt, f, v, out_heights,
+                                    out_values);
         });
     else
         q.parallel_for(pixels, [=](sycl::item<2> it) {

@@ -36,19 +36,21 @@ void submit_fill(sycl::queue& queue, sycl::buffer<float, 2>& heights, sycl::buff
         sycl::accessor<float, 2, heights_mode> in(heights, cgh);
         sycl::accessor out(scratch, cgh, sycl::write_only, sycl::no_init);
         sycl::accessor mask(mask_buffer, cgh, sycl::read_write);
-        // The accessors' pointers are taken inside the kernels, as device code must.
-        launch.parallel_for(
-            cgh, range,
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                const float* in_cells = stencil::cells_of(in);
-                pass_cell<with_mask>(in_cells, stencil::cells_of(out), stencil::cells_of(mask), y * cols + x,
-                                     lowest_two_interior(stencil::Cells{in_cells, cols}, y, x));
-            },
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                const float* in_cells = stencil::cells_of(in);
-                pass_cell<with_mask>(in_cells, stencil::cells_of(out), stencil::cells_of(mask), y * cols + x,
-                                     lowest_two_neighbours(stencil::Cells{in_cells, cols}, y, x, rows, cols));
-            });
+        // The accessors' pointers are taken inside the kernels, once per work item, as device code must.
+        launch.parallel_for(cgh, range, [=] {
+            const float* const in_cells = stencil::cells_of(in);
+            float* const out_cells = stencil::cells_of(out);
+            float* const mask_cells = stencil::cells_of(mask);
+            return stencil::cell_functions(
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                                         lowest_two_interior(stencil::Cells{in_cells, cols}, y, x));
+                },
+                [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+                    pass_cell<with_mask>(in_cells, out_cells, mask_cells, y * cols + x,
+                                         lowest_two_neighbours(stencil::Cells{in_cells, cols}, y, x, rows, cols));
+                });
+        });
     });
 }
 

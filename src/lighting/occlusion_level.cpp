@@ -48,7 +48,6 @@ void LaplacianLevel::reconstruct(const Parameters& p) {
 }
 
 void LaplacianLevel::correct_root(const Parameters& p) {
-    using stencil::Cells;
     using stencil::cells_of;
     using stencil::index_t;
     LaplacianLevel& root = *finer;
@@ -62,20 +61,17 @@ void LaplacianLevel::correct_root(const Parameters& p) {
         sycl::accessor lowpass(root.lowpass_heights, cgh, sycl::read_only);
         sycl::accessor nz(root.normal_z, cgh, sycl::read_only);
         sycl::accessor a(root.occlusion, cgh, sycl::read_write);
-        const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
-            const index_t c = y * columns + x;
+        launch.parallel_for(cgh, root.range, [=] {
+            const float* const height_cells = cells_of(h);
+            const float* const lowpass_cells = cells_of(lowpass);
+            const float* const normal_z_cells = cells_of(nz);
             float* const out = cells_of(a);
-            out[c] = corrected_occlusion(cells_of(h)[c], around, cells_of(lowpass)[c], cells_of(nz)[c], out[c], k);
-        };
-        launch.parallel_for(
-            cgh, root.range,
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                cell(y, x, interior_neighbours(Cells{cells_of(h), columns}, y, x));
-            },
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                cell(y, x, clamped_neighbours(Cells{cells_of(h), columns}, static_cast<int>(y), static_cast<int>(x),
-                                              width, height));
-            });
+            const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
+                const index_t c = y * columns + x;
+                out[c] = corrected_occlusion(height_cells[c], around, lowpass_cells[c], normal_z_cells[c], out[c], k);
+            };
+            return neighbour_cells(height_cells, columns, width, height, cell);
+        });
     });
 }
 

@@ -8,7 +8,6 @@ namespace lighting {
 void compute_normals_and_init_photonmap(const Parameters& p, sycl::buffer<float, 2>& heights,
                                         sycl::buffer<int, 2>& photon_map,
                                         sycl::buffer<sycl::vec<float, 3>, 2>& normals, sycl::queue& q) {
-    using stencil::Cells;
     using stencil::cells_of;
     using stencil::index_t;
     const int width = p.width, height = p.height;
@@ -19,20 +18,17 @@ void compute_normals_and_init_photonmap(const Parameters& p, sycl::buffer<float,
         sycl::accessor h(heights, cgh, sycl::read_only);
         sycl::accessor photons(photon_map, cgh, sycl::write_only, sycl::no_init);
         sycl::accessor out(normals, cgh, sycl::write_only, sycl::no_init);
-        const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
-            const index_t c = y * columns + x;
-            cells_of(out)[c] = surface_normal(around, scale);
-            cells_of(photons)[c] = 0;
-        };
-        launch.parallel_for(
-            cgh, heights.get_range(),
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                cell(y, x, interior_neighbours(Cells{cells_of(h), columns}, y, x));
-            },
-            [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
-                cell(y, x, clamped_neighbours(Cells{cells_of(h), columns}, static_cast<int>(y), static_cast<int>(x),
-                                              width, height));
-            });
+        launch.parallel_for(cgh, heights.get_range(), [=] {
+            const float* const height_cells = cells_of(h);
+            sycl::vec<float, 3>* const normal_cells = cells_of(out);
+            int* const photon_cells = cells_of(photons);
+            const auto cell = [=](index_t y, index_t x, const Neighbours& around) ORVO_STENCIL_INLINE {
+                const index_t c = y * columns + x;
+                normal_cells[c] = surface_normal(around, scale);
+                photon_cells[c] = 0;
+            };
+            return neighbour_cells(height_cells, columns, width, height, cell);
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lighting/lighting_parameters.hpp"
+#include "runtime/stencil_launcher.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -38,6 +39,23 @@ template <class Grid, class Index>
 inline Neighbours interior_neighbours(const Grid& h, Index y, Index x) {
     return {h(y - 1, x - 1), h(y - 1, x), h(y - 1, x + 1), h(y, x - 1),
             h(y, x + 1),     h(y + 1, x - 1), h(y + 1, x), h(y + 1, x + 1)};
+}
+
+// The cell functions (stencil::CellFunctions) that run cell(y, x, neighbours) on every cell of a
+// grid of `width` x `height` cells, `columns` to a row, read through `heights`: the stencil
+// launcher's bound form takes them from its bind(), the plain loops run them row by row.
+template <class Cell>
+ORVO_STENCIL_INLINE inline auto neighbour_cells(const float* heights, stencil::index_t columns, int width, int height,
+                                                const Cell& cell) {
+    using stencil::index_t;
+    return stencil::cell_functions(
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, interior_neighbours(stencil::Cells{heights, columns}, y, x));
+        },
+        [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
+            cell(y, x, clamped_neighbours(stencil::Cells{heights, columns}, static_cast<int>(y), static_cast<int>(x),
+                                          width, height));
+        });
 }
 
 // The upward unit normal from the 3-10-3 gradients; (0, 0, 0) where the vector has no length.

@@ -3,7 +3,9 @@
 // Written once and called both by the SYCL kernels and by the plain loop implementation, so
 // that the two compute the same bits. A grid is read through any callable read(y, x) -> float
 // over signed 64-bit row and column indices. All arithmetic is single precision; the
-// fused multiply-adds are written out (the code is built without contraction).
+// fused multiply-adds are written out (the code is built without contraction). The functions of the
+// iteration kernels are always inlined: a row's interior loop vectorises only with a cell's whole
+// work in its body.
 #pragma once
 
 #include "runtime/stencil_launcher.hpp"
@@ -49,13 +51,13 @@ struct Neighbourhood {
 
 // An interior cell's neighbourhood: no clamping needed.
 template <class Read>
-inline Neighbourhood read_interior_neighbourhood(const Read& h, index_t y, index_t x) {
+ORVO_STENCIL_INLINE inline Neighbourhood read_interior_neighbourhood(const Read& h, index_t y, index_t x) {
     return {h(y, x),         h(y - 1, x),     h(y + 1, x),     h(y, x - 1),    h(y, x + 1),
             h(y - 1, x - 1), h(y - 1, x + 1), h(y + 1, x - 1), h(y + 1, x + 1)};
 }
 
 template <class Read>
-inline Neighbourhood read_neighbourhood(const Read& h, index_t y, index_t x, index_t rows, index_t columns) {
+ORVO_STENCIL_INLINE inline Neighbourhood read_neighbourhood(const Read& h, index_t y, index_t x, index_t rows, index_t columns) {
     const index_t xw = x > 0 ? x - 1 : 0;
     const index_t xe = x + 1 < columns ? x + 1 : columns - 1;
     const index_t yn = y > 0 ? y - 1 : 0;
@@ -72,7 +74,7 @@ struct SlopeCurvature {
 };
 
 // Scharr gradient, steepest drop, slope and curvature of a neighbourhood.
-inline SlopeCurvature slope_and_curvature(const Neighbourhood& h) {
+ORVO_STENCIL_INLINE inline SlopeCurvature slope_and_curvature(const Neighbourhood& h) {
     SlopeCurvature r;
     r.gx = (3.0f * (h.ne + h.se - h.nw - h.sw) + 10.0f * (h.e - h.w)) * 0.03125f;
     r.gy = -(3.0f * ((h.ne + h.nw) - (h.se + h.sw)) + 10.0f * (h.n - h.s)) * 0.03125f;
@@ -129,7 +131,7 @@ inline Weathering level_weathering(const Parameters& p, int width) {
 
 // Amount weathered on a cell of slope s and curvature k (height units per cell) under `loose`,
 // before the weathering mask; factor is R.
-inline float weathered_amount(const Weathering& w, float factor, float slope, float curvature, float loose) {
+ORVO_STENCIL_INLINE inline float weathered_amount(const Weathering& w, float factor, float slope, float curvature, float loose) {
     // Evaluated whole and selected at the end (no branch per cell).
     const float s = slope * w.inverse_scale;
     const float k = curvature * w.inverse_scale;
@@ -144,7 +146,7 @@ inline float weathered_amount(const Weathering& w, float factor, float slope, fl
 
 // Drift vector of a window iteration: zero below half the talus slope, t = c / s' up to the
 // talus slope and (c / s')^3 above it, times the gradient.
-inline sycl::vec<float, 2> drift(const Weathering& w, const SlopeCurvature& sc) {
+ORVO_STENCIL_INLINE inline sycl::vec<float, 2> drift(const Weathering& w, const SlopeCurvature& sc) {
     // Evaluated whole and selected at the end (no branch per cell).
     const float s = sc.slope * w.inverse_scale;
     const float ratio = w.talus / s;
@@ -156,7 +158,7 @@ inline sycl::vec<float, 2> drift(const Weathering& w, const SlopeCurvature& sc) 
 // Outflow capacity of an ordinary iteration: the weighted drops towards the in-grid neighbours,
 // when the cell's slope is above the talus drop. The interior form needs no border tests.
 template <class Read>
-inline float interior_outflow(const Read& heights, index_t y, index_t x, float slope, float talus_drop) {
+ORVO_STENCIL_INLINE inline float interior_outflow(const Read& heights, index_t y, index_t x, float slope, float talus_drop) {
     const float hc = heights(y, x);
     float sum = 0.0f;
 #pragma GCC unroll 8
@@ -165,7 +167,7 @@ inline float interior_outflow(const Read& heights, index_t y, index_t x, float s
 }
 
 template <class Read>
-inline float outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns, float slope,
+ORVO_STENCIL_INLINE inline float outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns, float slope,
                      float talus_drop) {
     if (is_interior(y, x, rows, columns)) return interior_outflow(heights, y, x, slope, talus_drop);
     if (!(slope > talus_drop)) return 0.0f;
@@ -184,7 +186,7 @@ inline float outflow(const Read& heights, index_t y, index_t x, index_t rows, in
 // Outflow capacity of a window iteration: every drop biased by the cell's own drift; the
 // border ring sheds nothing.
 template <class Read>
-inline float interior_window_outflow(const Read& heights, index_t y, index_t x, float drift_x, float drift_y) {
+ORVO_STENCIL_INLINE inline float interior_window_outflow(const Read& heights, index_t y, index_t x, float drift_x, float drift_y) {
     const float hc = heights(y, x);
     float sum = 0.0f;
 #pragma GCC unroll 8
@@ -197,7 +199,7 @@ inline float interior_window_outflow(const Read& heights, index_t y, index_t x, 
 }
 
 template <class Read>
-inline float window_outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns,
+ORVO_STENCIL_INLINE inline float window_outflow(const Read& heights, index_t y, index_t x, index_t rows, index_t columns,
                             float drift_x, float drift_y) {
     if (!is_interior(y, x, rows, columns)) return 0.0f;
     return interior_window_outflow(heights, y, x, drift_x, drift_y);
@@ -206,7 +208,7 @@ inline float window_outflow(const Read& heights, index_t y, index_t x, index_t r
 // What an interior cell receives from the neighbours that shed towards it (ordinary iteration):
 // each moves min(loose, outflow) of its own, shared in proportion to the weighted drops.
 template <class ReadH, class ReadS, class ReadL, class ReadO>
-inline float interior_inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow,
+ORVO_STENCIL_INLINE inline float interior_inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow,
                              index_t y, index_t x, float talus_drop) {
     const float hc = heights(y, x);
     float sum = 0.0f;
@@ -225,7 +227,7 @@ inline float interior_inflow(const ReadH& heights, const ReadS& slope, const Rea
 }
 
 template <class ReadH, class ReadS, class ReadL, class ReadO>
-inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow, index_t y,
+ORVO_STENCIL_INLINE inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose, const ReadO& outflow, index_t y,
                     index_t x, index_t rows, index_t columns, float talus_drop) {
     if (!is_interior(y, x, rows, columns)) return 0.0f;
     return interior_inflow(heights, slope, loose, outflow, y, x, talus_drop);
@@ -234,7 +236,7 @@ inline float inflow(const ReadH& heights, const ReadS& slope, const ReadL& loose
 // The same for a window iteration: no talus test, and each drop biased by the shedding
 // neighbour's drift towards this cell.
 template <class ReadH, class ReadL, class ReadO, class ReadD>
-inline float interior_window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow,
+ORVO_STENCIL_INLINE inline float interior_window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow,
                                     const ReadD& drift_x, const ReadD& drift_y, index_t y, index_t x) {
     const float hc = heights(y, x);
     float sum = 0.0f;
@@ -255,14 +257,14 @@ inline float interior_window_inflow(const ReadH& heights, const ReadL& loose, co
 }
 
 template <class ReadH, class ReadL, class ReadO, class ReadD>
-inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow, const ReadD& drift_x,
+ORVO_STENCIL_INLINE inline float window_inflow(const ReadH& heights, const ReadL& loose, const ReadO& outflow, const ReadD& drift_x,
                            const ReadD& drift_y, index_t y, index_t x, index_t rows, index_t columns) {
     if (!is_interior(y, x, rows, columns)) return 0.0f;
     return interior_window_inflow(heights, loose, outflow, drift_x, drift_y, y, x);
 }
 
 // What the outflow kernels write to next_loose: minus what the cell can shed.
-inline float shed(float loose, float outflow) { return -smaller(loose, outflow); }
+ORVO_STENCIL_INLINE inline float shed(float loose, float outflow) { return -smaller(loose, outflow); }
 
 struct Transferred {
     float height;
@@ -271,12 +273,12 @@ struct Transferred {
 
 // Net change of a cell, applied alike to its height and its loose thickness. `next_loose`
 // holds minus the cell's own outflow, `keep` is 1 - transit_loss x (loss mask or 1).
-inline Transferred transfer(float height, float loose, float next_loose, float inflow, float keep, float rate) {
+ORVO_STENCIL_INLINE inline Transferred transfer(float height, float loose, float next_loose, float inflow, float keep, float rate) {
     const float net = next_loose + keep * inflow;
     return {height + rate * net, loose + rate * net};
 }
 
-inline float kept_fraction(float transit_loss, float mask) { return 1.0f - transit_loss * mask; }
+ORVO_STENCIL_INLINE inline float kept_fraction(float transit_loss, float mask) { return 1.0f - transit_loss * mask; }
 
 struct Rebuilt {
     float height;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// Rows name only the fields that differ from a row's defaults.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 namespace fault_suite {
 
 // What a call does with one of its arrays.

@@ -353,22 +353,33 @@ void model_surface(const Cellular3DParameters& p, const std::vector<float>& inpu
         }
 }
 
-// The host processor's rows (planes shared along a row, candidates dropped once they cannot win,
-// neighbours in another order) give the bits of the search as written, with and without a mask.
+// The host processor's blocks of pixels (a candidate's planes shared by the block, all of them
+// evaluated at once, candidates dropped once they cannot win) give the bits of the search as
+// written, with and without a mask: over blocks cut across the columns, cells narrower than a
+// pixel and steep columns (more candidate rows and levels than the planes kept per block).
 TEST_F(CellularExport, RowsMatchTheSearchAsWritten) {
-    const int w = 48, h = 40;
-    const std::vector<float> input = dome(w, h);
-    std::vector<float> mask(input.size());
-    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 5) / 4.0f;
-    for (const float* m : {static_cast<const float*>(nullptr), static_cast<const float*>(mask.data())}) {
-        SCOPED_TRACE(m != nullptr ? "mask" : "no mask");
-        const Cellular3DParameters p = parameters(w, h);
-        const Output out = render(&cpu, p, input, m);
-        ASSERT_EQ(out.status, ORVO_STATUS_OK);
-        std::vector<float> heights, values;
-        model_surface(p, input, m, heights, values);
-        EXPECT_EQ(float_bits(out.heights), float_bits(heights));
-        EXPECT_EQ(float_bits(out.values), float_bits(values));
+    struct Case {
+        int w, h;
+        float scale, extent_z;
+    };
+    for (const Case c : {Case{48, 40, 8.0f, 1.0f}, Case{300, 12, 20.0f, 1.0f}, Case{20, 18, 40.0f, 1.0f},
+                         Case{40, 24, 6.0f, 12.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", scale " << c.scale << ", extent_z " << c.extent_z);
+        const std::vector<float> input = dome(c.w, c.h);
+        std::vector<float> mask(input.size());
+        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 5) / 4.0f;
+        for (const float* m : {static_cast<const float*>(nullptr), static_cast<const float*>(mask.data())}) {
+            SCOPED_TRACE(m != nullptr ? "mask" : "no mask");
+            Cellular3DParameters p = parameters(c.w, c.h);
+            p.scale = c.scale;
+            p.extent_z = c.extent_z;
+            const Output out = render(&cpu, p, input, m);
+            ASSERT_EQ(out.status, ORVO_STATUS_OK);
+            std::vector<float> heights, values;
+            model_surface(p, input, m, heights, values);
+            EXPECT_EQ(float_bits(out.heights), float_bits(heights));
+            EXPECT_EQ(float_bits(out.values), float_bits(values));
+        }
     }
 }
 

@@ -57,6 +57,30 @@ TEST_F(KeptBlocks, AFreedBlockServesTheNextAllocationOfItsSizeUntilAQueueGoes) {
   EXPECT_EQ(sycl::detail::kept_block_bytes(), 0u);
 }
 
+// Large blocks made one after the other begin at different offsets into a page (grids walked side
+// by side must not alias modulo 4 KiB), and still have the alignment asked for, kept or new.
+TEST_F(KeptBlocks, LargeBlocksBeginAtDifferentPageOffsetsWithTheAlignmentAskedFor) {
+  sycl::queue q;
+  constexpr std::size_t bytes = large * sizeof(float);
+  void* a = sycl::malloc_device(bytes, q);
+  void* b = sycl::malloc_device(bytes, q);
+  void* paged = sycl::aligned_alloc_device(4096, bytes, q);
+  ASSERT_TRUE(a && b && paged);
+  const auto address = [](void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+#if !defined(HOSTSYCL_ASAN)  // under AddressSanitizer large blocks are plain allocations
+  EXPECT_NE(address(a) % 4096, address(b) % 4096);
+#endif
+  EXPECT_EQ(address(a) % 64, 0u);
+  EXPECT_EQ(address(b) % 64, 0u);
+  EXPECT_EQ(address(paged) % 4096, 0u);
+  std::memset(paged, 0, bytes);
+  sycl::free(paged, q);
+  void* again = sycl::aligned_alloc_device(4096, bytes, q);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(address(again) % 4096, 0u);
+  for (void* p : {a, b, again}) sycl::free(p, q);
+}
+
 // On a device with memory of its own, a block handed out again reads as fresh memory does (NaN
 // floats), and counts against the device's memory only while it is allocated.
 TEST_F(KeptBlocks, AReusedDeviceBlockIsPoisonedAndCountedAgain) {

@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_color_transport {
 
 // `work`: the trace length; the largest accepted gives a step value just below 2^31.
 ExportStatus call(QueueHandle queue, float* const* a, const HostCallbacks* callbacks, float work) {
@@ -34,4 +35,4 @@ const fault_suite::Row row{{
                        const HostCallbacks* callbacks) { return call(queue, a, callbacks, 2147483520.0f / 40.0f); },
 }};
 
-}  // namespace
+}  // namespace fault_rows_color_transport

@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_dunes {
 
 // `work`: the duration; 781250 asks for 2e9 time steps.
 ExportStatus call(QueueHandle queue, float* const* a, const HostCallbacks* callbacks, float work) {
@@ -28,4 +29,4 @@ const fault_suite::Row row{{
                        const HostCallbacks* callbacks) { return call(queue, a, callbacks, 781250.0f); },
 }};
 
-}  // namespace
+}  // namespace fault_rows_dunes

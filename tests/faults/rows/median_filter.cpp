@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_median_filter {
 
 // No callbacks record of its own: its messages reach the queue's record. No memory probe.
 const fault_suite::Row row{{
@@ -19,4 +20,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_median_filter

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_mesh_point_cloud {
 
 // 200 points spread over a 32 x 32 grid (constant data: read-only memory).
 constexpr auto cloud() {
@@ -38,4 +39,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_mesh_point_cloud

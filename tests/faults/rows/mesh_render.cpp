@@ -1,7 +1,8 @@
 #include "export_row.hpp"
 #include "mesh_lattice.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_mesh_render {
 
 const fault_suite::Row row{{
     .name = "MeshRasterizer_RenderMesh",
@@ -25,4 +26,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_mesh_render

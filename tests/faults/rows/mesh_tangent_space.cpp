@@ -1,7 +1,8 @@
 #include "export_row.hpp"
 #include "mesh_lattice.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_mesh_tangent_space {
 
 // The bake runs on 16 x 32 cells, so that the lookup positions (two floats a cell) fit one array.
 const fault_suite::Row row{{
@@ -29,4 +30,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_mesh_tangent_space

@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_shade {
 
 // Sun, sky, shadows and ray-traced ambient occlusion.
 LightingParameters lit(int width, int height) {
@@ -103,4 +104,4 @@ const fault_suite::Row kept_row{{
                const HostCallbacks* callbacks) { return call_hybrid(queue, a, callbacks, true); },
 }};
 
-}  // namespace
+}  // namespace fault_rows_shade

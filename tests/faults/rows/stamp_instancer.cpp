@@ -2,7 +2,8 @@
 
 #include <vector>
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_stamp_instancer {
 
 // The stamp array is a grid-sized array of 64 stamps of 5 x 5 texels; four instances, one
 // across the edge.
@@ -26,4 +27,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_stamp_instancer

@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_sun_light_integral {
 
 const fault_suite::Row row{{
     .name = "SunLightIntegral",
@@ -26,4 +27,4 @@ const fault_suite::Row row{{
         },
 }};
 
-}  // namespace
+}  // namespace fault_rows_sun_light_integral

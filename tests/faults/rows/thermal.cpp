@@ -1,6 +1,7 @@
 #include "export_row.hpp"
 
-namespace {
+// Named after the file: the rows share translation units in unity builds.
+namespace fault_rows_thermal {
 
 // `work`: the amount; the largest accepted gives counts just below 2^31.
 ExportStatus call(QueueHandle queue, float* const* a, const HostCallbacks* callbacks, float work) {
@@ -36,4 +37,4 @@ const fault_suite::Row row{{
                        const HostCallbacks* callbacks) { return call(queue, a, callbacks, 2147483520.0f / 2560.0f); },
 }};
 
-}  // namespace
+}  // namespace fault_rows_thermal
