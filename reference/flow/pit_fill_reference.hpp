@@ -16,10 +16,9 @@
 
 namespace pit_filling::reference {
 
-// Small grids run on the calling thread, as the runtime runs small kernels: grid kernels from
-// 16384 cells, kernels with one item per row from 256 rows.
+// Small grids run on the calling thread, as the runtime runs small kernels: grid kernels (the
+// stencil launcher's rows included) from 16384 cells.
 inline bool worth_a_team(index_t cells) { return cells >= 16384; }
-inline bool rows_worth_a_team(index_t rows) { return rows >= 256; }
 
 struct Level {
     int rows = 0;
@@ -48,7 +47,7 @@ inline void fill_pass(Level& level, std::vector<float>& scratch) {
     const auto border = [=](index_t y, index_t x) ORVO_STENCIL_INLINE {
         cell(y, x, lowest_two_neighbours(h, y, x, rows, cols));
     };
-#pragma omp parallel for schedule(static) if (rows_worth_a_team(rows))
+#pragma omp parallel for schedule(static) if (worth_a_team(rows * cols))
     for (index_t y = 0; y < rows; ++y) stencil::run_row(y, rows, cols, interior, border);
 #pragma omp parallel for schedule(static) if (worth_a_team(rows * cols))
     for (index_t c = 0; c < rows * cols; ++c) level.heights[c] = scratch[c];

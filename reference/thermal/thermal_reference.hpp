@@ -31,7 +31,6 @@ namespace thermal::reference {
 // Small grids run on the calling thread: a team costs more than it saves there, and a team of one
 // thread only costs.
 inline bool worth_a_team(index_t cells) { return cells >= 16384 && omp_get_max_threads() > 1; }
-inline bool rows_worth_a_team(index_t rows) { return rows >= 256 && omp_get_max_threads() > 1; }
 
 // Runs row(y) for every y in [0, rows): over a team in contiguous stretches when `parallel`, else
 // on the calling thread without opening a parallel region (a team of one still costs its start).
@@ -184,11 +183,11 @@ inline void rebuild_finer(const Level& coarse, Level& fine, const Parameters& p)
 
 // Runs a stencil's cell functions (stencil::CellFunctions) over a level as the stencil launcher
 // does on the host processor: one row at a time, each row with its own copies of the functions,
-// the interior stretch a loop without border tests; the rows on the calling thread below 256, else
-// spread over a team in contiguous stretches.
+// the interior stretch a loop without border tests; the rows on the calling thread below 16384
+// cells, else spread over a team in contiguous stretches.
 template <class Functions>
 inline void for_each_cell(index_t rows, index_t columns, const Functions& functions) {
-    for_rows(rows, rows_worth_a_team(rows), [&](index_t y) ORVO_STENCIL_INLINE {
+    for_rows(rows, worth_a_team(rows * columns), [&](index_t y) ORVO_STENCIL_INLINE {
         const Functions cells = functions;
         stencil::run_row(y, rows, columns, cells.interior, cells.border);
     });
