@@ -24,7 +24,7 @@ bash scripts/setup.sh
 
 targets=(thermal_bench shaper_bench erosion_bench flow_bench pit_fill_bench color_transport_bench shade_bench
   sun_light_bench tracing_bench hybrid_bench dune_bench hostsycl_nd_kernel_bench repeated_calls_bench shared_cores_bench
-  write_enlarged_terrain)
+  debris_bench mesh_bench surface_bench point_cloud_bench delaunay_bench filters_bench write_enlarged_terrain)
 # A tree of its own, configured once (Release); an existing tree is built as it is configured.
 [ -f "$build/CMakeCache.txt" ] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_EXAMPLES=OFF >/dev/null
@@ -65,6 +65,12 @@ for t in $thread_counts; do
   run "$t" lighting/hybrid_bench 'BM_Hybrid'
   run "$t" dunes/dune_bench 'BM_Dune'
   run "$t" hostsycl/hostsycl_nd_kernel_bench 'BM_(StencilPlainOpenMP|StencilNdRangeTile|BarrierOnly)'
+  run "$t" debris/debris_bench 'BM_Debris'
+  run "$t" mesh/mesh_bench 'BM_(RenderMesh|MeshReferenceLoops)/'
+  run "$t" mesh/surface_bench 'BM_(TangentSpace|Triplanar)'
+  run "$t" mesh/point_cloud_bench 'BM_(RenderPointCloud|GdalGridLinear)/'
+  run "$t" mesh/delaunay_bench 'BM_'
+  run "$t" filters/filters_bench 'BM_(MedianFilter|MedianPlainLoops|StampInstancer|StampPlainLoops|Cellular3D|CellularPlainLoops|LibnoiseVoronoi)/'
 done
 # Second and later calls of every export, on 1 and 4 threads (the thread count is an argument).
 run 0 calls/repeated_calls_bench 'BM_Repeated/'

@@ -27,6 +27,22 @@ PAIRS = [
     ("DuneSimulation", "dune_bench", "BM_DuneSimulation", "BM_DuneReferenceLoops", False),
     ("nd-range tile stencil (barrier)", "hostsycl_nd_kernel_bench", "BM_StencilNdRangeTile", "BM_StencilPlainOpenMP", True),
     ("barrier only", "hostsycl_nd_kernel_bench", "BM_BarrierOnly", "BM_BarrierOnlyWithoutBarrier", False),
+    ("DebrisSimulation", "debris_bench", "BM_DebrisSimulation", "BM_DebrisReferenceLoops", False),
+    ("MeshRasterizer_RenderMesh", "mesh_bench", "BM_RenderMesh", "BM_MeshReferenceLoops", False),
+    ("MeshRasterizer_ComputeTangentSpaceNormals", "surface_bench", "BM_TangentSpaceNormals",
+     "BM_TangentSpacePlainLoops", False),
+    ("MeshRasterizer_RenderMeshWithTriplanarDisplacement", "surface_bench", "BM_TriplanarDisplacement",
+     "BM_TriplanarPlainLoops", False),
+    ("MedianFilter (size/radius)", "filters_bench", "BM_MedianFilter", "BM_MedianPlainLoops", False),
+    ("StampInstancer_Populate", "filters_bench", "BM_StampInstancer", "BM_StampPlainLoops", False),
+    ("Cellular3D_Render (scale/generator)", "filters_bench", "BM_Cellular3D", "BM_CellularPlainLoops", False),
+    # Peers in the benchmark binaries (when their packages are installed): the last column is
+    # library / peer.
+    ("peer: Cellular3D_Render / libnoise Voronoi", "filters_bench", "BM_Cellular3D", "BM_LibnoiseVoronoi", True),
+    ("peer: Delaunay triangulation (points) / CGAL Delaunay_triangulation_2", "delaunay_bench",
+     "BM_DelaunayTriangulation", "BM_CgalDelaunayTriangulation2", False),
+    ("peer: MeshRasterizer_RenderPointCloud / GDAL linear gridding", "point_cloud_bench", "BM_RenderPointCloud",
+     "BM_GdalGridLinear", True),
 ]
 
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
