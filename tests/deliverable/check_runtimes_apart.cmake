@@ -4,21 +4,7 @@
 # cmake -DNM=nm -DFIRST=libhostsycl.so.1 -DSECOND=libhostsycl_oneapi.so.1 -P check_runtimes_apart.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(defined_symbols library out)
-  execute_process(COMMAND ${NM} -D --defined-only ${library} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${NM} failed on ${library}")
-  endif()
-  string(REPLACE "\n" ";" lines "${listing}")
-  set(names "")
-  foreach(line IN LISTS lines)
-    # "<address> <type> <name>"
-    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ ]+)")
-      list(APPEND names ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  set(${out} ${names} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/defined_symbols.cmake)
 
 defined_symbols(${FIRST} first)
 defined_symbols(${SECOND} second)
