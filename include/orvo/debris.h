@@ -9,7 +9,7 @@ typedef struct DebrisParameters {
     uint32_t grid_size;      /* N: each of the four grids holds N x N floats, row after row */
     float world_size;        /* side of the terrain square in world units */
     float height_range;      /* world units that a height of 1.0 stands for */
-    uint32_t particle_count; /* rocks scattered, in batches of 1024 */
+    uint32_t particle_count; /* rocks scattered, in batches of 1024; below 2^31 (more is refused) */
     float max_size;          /* rock size at the top of the size range, world units */
     float min_size;          /* rock size at the bottom of the size range, world units */
     float friction;          /* friction coefficient of the sliding step */
@@ -40,7 +40,8 @@ ORVO_STATIC_ASSERT(offsetof(DebrisParameters, seed) == 44, "seed at 44");
  * else 0; tracks: cells a particle occupied receive its speed x 0.001, the others keep the
  * host's values. Reports progress 0 once and nothing else on success. Returns 0 done, 2 a
  * device memory-allocation failure, 3 any other failure (message through error); 3 without any
- * callback and with the grids untouched for a null queue, grid or record, grid_size 0,
+ * callback and with the grids untouched for a null queue, grid or record, grid_size 0, a
+ * particle_count of 2^31 or more,
  * world_size, height_range or max_size not positive and finite, min_size negative or not
  * finite, N / world_size, the slope factor N x 0.5 x height_range / world_size or the height
  * scale world_size / (N x height_range) not positive and finite, and a largest rock,

@@ -50,11 +50,16 @@ inline float height_scale_of(const Parameters& p) {
 
 inline bool positive_finite(float v) { return v > 0.0f && std::isfinite(v); }
 
-// Whether a run can take the record: a grid, positive finite world size, height range and largest
-// size, a finite minimum size of at least 0, positive finite derived scales, and a largest rock
-// below rock_pixel_limit pixels. A minimum size above the maximum stays allowed.
+// Particle counts from this on are refused: the run asks no cancelling, and 2^31 particles would
+// take the better part of a day.
+inline constexpr std::uint32_t particle_count_limit = 0x80000000u;
+
+// Whether a run can take the record: a grid, a particle count below particle_count_limit, positive
+// finite world size, height range and largest size, a finite minimum size of at least 0, positive
+// finite derived scales, and a largest rock below rock_pixel_limit pixels. A minimum size above the
+// maximum stays allowed.
 inline bool accepts(const Parameters& p) {
-    if (p.grid_size == 0) return false;
+    if (p.grid_size == 0 || p.particle_count >= particle_count_limit) return false;
     if (!positive_finite(p.world_size) || !positive_finite(p.height_range) || !positive_finite(p.max_size))
         return false;
     if (!(p.min_size >= 0.0f) || !std::isfinite(p.min_size)) return false;

@@ -36,9 +36,15 @@ inline void set_footprint(const GlobalContext& ctx, const ParticlePos& pos, Part
 inline void set_rock_base(const GlobalContext& ctx, float scale, const float* heights, ParticleRen& ren) {
     const std::uint64_t n = ctx.params.grid_size;
     const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-    const std::int64_t r = checked_int<std::int64_t>(ren.pixel_size) + 1;
-    const std::int64_t px = checked_int<std::int64_t>(ren.pixel_pos.x());
-    const std::int64_t py = checked_int<std::int64_t>(ren.pixel_pos.y());
+    const std::int64_t r = static_cast<std::int64_t>(rock_extent(ren.pixel_size)) + 1;
+    // A position saturated far outside the grid is first drawn in to the grid's reach, r beyond
+    // its border, so that adding and subtracting r stays inside 64 bits; the clamped samples are
+    // the same as those of the unclamped position.
+    const auto within_reach = [last, r](float v) {
+        return sycl::clamp(checked_int<std::int64_t>(v), -r, last + r);
+    };
+    const std::int64_t px = within_reach(ren.pixel_pos.x());
+    const std::int64_t py = within_reach(ren.pixel_pos.y());
     const auto clamp = [last](std::int64_t v) { return sycl::clamp(v, std::int64_t{0}, last); };
     const std::int64_t x0 = clamp(px - r), x1 = clamp(px + r), y0 = clamp(py - r), y1 = clamp(py + r);
     const std::int64_t cx = clamp(px), cy = clamp(py);

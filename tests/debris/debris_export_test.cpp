@@ -319,6 +319,73 @@ TEST(DebrisExportDevice, AllocationFailureIsStatusTwoWithItsMessage) {
     control::reset();
 }
 
+// Particle counts of 2^31 and more are refused before any callback, the grids untouched; counts
+// below run. The device's first allocation fails, so that an accepted record ends at once (status 2)
+// rather than scattering for hours.
+TEST(DebrisExportDevice, CountsOfTwoToThe31AndMoreAreRefused) {
+    namespace control = hostsycl::control;
+    control::set_devices({control::host_device_config(), control::cuda_gpu_config()});
+    sycl::queue q(sycl::device::get_devices(sycl::info::device_type::gpu).at(0), sycl::property::queue::in_order{});
+    const std::vector<float> terrain = hills(32);
+    const HostCallbacks callbacks = test_host::recording_callbacks();
+    struct Case {
+        std::uint32_t count;
+        ExportStatus status;
+    };
+    for (const Case c : {Case{0x80000000u, ORVO_STATUS_FAILURE}, Case{0xFFFFFFFFu, ORVO_STATUS_FAILURE},
+                         Case{0x7FFFFFFFu, ORVO_STATUS_INSUFFICIENT_MEMORY}}) {
+        SCOPED_TRACE(c.count);
+        control::fail_device_allocation(1);
+        recorded().clear();
+        Grids g(terrain, 9.0f);
+        const DebrisParameters p = parameters(32, c.count);
+        EXPECT_EQ(library().scatter(&q, g.heights.data(), g.debris.data(), g.mask.data(), g.tracks.data(), &p,
+                                    &callbacks),
+                  c.status);
+        if (c.status == ORVO_STATUS_FAILURE) {
+            EXPECT_TRUE(recorded().empty());
+            EXPECT_EQ(g.heights, terrain);
+            EXPECT_EQ(g.debris, std::vector<float>(terrain.size(), 9.0f));
+            EXPECT_EQ(g.tracks, g.debris);
+        }
+        control::fail_device_allocation(0);
+    }
+    control::reset();
+}
+
+// A rock flung far out of the world (a vanishing world size, a bounce of -1e20) lands outside the
+// grid and stamps nothing there; the call still succeeds.
+TEST_F(DebrisExport, RocksFlungFarOutsideTheGrid) {
+    DebrisParameters tiny{};
+    tiny.grid_size = 4;
+    tiny.world_size = 4e-14f;
+    tiny.height_range = 1.0f;
+    tiny.particle_count = 1;
+    tiny.max_size = tiny.min_size = 1e-14f;
+    tiny.friction = 0.1f;
+    tiny.restitution = 0.2f;
+    tiny.render_resting = 1;
+    tiny.seed = 1;
+    std::vector<float> steps(16);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) steps[y * 4 + x] = static_cast<float>((7 * x + 13 * y) % 5) * 0.25f;
+    DebrisParameters bouncing = parameters(32, 40);
+    bouncing.restitution = -1e20f;
+    for (const auto& [p, terrain] : {std::pair{tiny, steps}, std::pair{bouncing, hills(32)}}) {
+        SCOPED_TRACE(p.grid_size);
+        Grids g(terrain, 0.0f);
+        ASSERT_EQ(run(g, p), ORVO_STATUS_OK);
+        if (p.grid_size == 4) {
+            EXPECT_EQ(g.heights, terrain);  // the one rock is far away
+            EXPECT_EQ(g.mask, std::vector<float>(terrain.size(), 0.0f));
+        }
+        for (std::size_t i = 0; i < terrain.size(); ++i) {
+            ASSERT_TRUE(g.heights[i] >= terrain[i] || std::isnan(g.heights[i])) << i;
+            ASSERT_TRUE(g.mask[i] == 0.0f || g.mask[i] == 1.0f) << i;
+        }
+    }
+}
+
 // A device with memory of its own: the four grids go in and come back, with the plain loops' bits.
 TEST(DebrisExportDevice, GraphicsProcessorGivesThePlainLoopsResult) {
     namespace control = hostsycl::control;

@@ -151,6 +151,10 @@ TEST(DebrisFootprint, ClampedAndDegenerateFootprints) {
         {"below a pixel", 3.0f, 3.0f, 0.4f, 1},
         {"no size", 3.0f, 3.0f, 0.0f, 0},
         {"NaN position", std::numeric_limits<float>::quiet_NaN(), 2.0f, 2.0f, 49},
+        // Flung far out: the pixel position saturates at the ends of 64 bits.
+        {"flung far below", -1e25f, -1e25f, 2.0f, 49},
+        {"flung far above", 1e25f, 1e25f, 2.0f, 49},
+        {"at the float's ends", -3e38f, 3e38f, 2.0f, 49},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
