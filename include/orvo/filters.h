@@ -8,7 +8,7 @@
 typedef struct MedianFilterParameters {
     uint32_t size;       /* N: the grid holds N x N floats, row after row; 0 does nothing */
     int32_t radius;      /* window radius in cells; above 8 is taken as 8, 0 or below leaves the grid unchanged */
-    uint32_t iterations; /* number of passes; 0 leaves the grid unchanged */
+    uint32_t iterations; /* number of passes, below 2^31 (more is refused); 0 leaves the grid unchanged */
 } MedianFilterParameters;
 
 ORVO_STATIC_ASSERT(sizeof(MedianFilterParameters) == 12, "MedianFilterParameters is 12 bytes");
@@ -22,7 +22,8 @@ ORVO_STATIC_ASSERT(offsetof(MedianFilterParameters, iterations) == 8, "iteration
  * Takes no callbacks record: no memory probe and no announcements; a failure's message goes,
  * like the queue's asynchronous errors, to the record of the latest CreateSyclQueue. Returns 0
  * done (also for size 0), 2 when device memory runs out, 3 for a null queue, grid or record, a
- * size above 2^31 - 1 or any other failure. */
+ * size above 2^31 - 1, iterations of 2^31 or more (whatever the size and radius; the grid
+ * untouched, no message) or any other failure. */
 ORVO_API ExportStatus MedianFilter(QueueHandle queue, float* data, const MedianFilterParameters* parameters) ORVO_NOEXCEPT;
 
 /* Settings of the stamp instancer, 28 bytes; read only. */

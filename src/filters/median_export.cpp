@@ -17,6 +17,9 @@ thread_local HostCallbacks file_callbacks = default_host_callbacks();  // this f
 ORVO_API ExportStatus MedianFilter(QueueHandle queue, float* data, const MedianFilterParameters* parameters) noexcept {
     if (queue == nullptr || data == nullptr || parameters == nullptr) return ORVO_STATUS_FAILURE;
     const median_filter::Parameters p = read_host_record(parameters);
+    // The passes cannot be cancelled (no callbacks record): counts of 2^31 and more are refused,
+    // whatever else the record holds.
+    if (p.iterations >= median_filter::iterations_limit) return ORVO_STATUS_FAILURE;
     if (p.size == 0) return ORVO_STATUS_OK;
     if (p.size > static_cast<unsigned>(INT_MAX)) return ORVO_STATUS_FAILURE;
     const int n = static_cast<int>(p.size);

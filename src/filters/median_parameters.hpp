@@ -8,6 +8,9 @@ namespace median_filter {
 
 using Parameters = ::MedianFilterParameters;
 
+// Pass counts from this on are refused: the passes cannot be cancelled, and 2^31 of them take days.
+inline constexpr unsigned iterations_limit = 0x80000000u;
+
 // The number of integer offsets (dx, dy) in [-r, r]² with dx² + dy² <= r² + 2 (0 for r < 0):
 // 9, 21, 37, 61, 89, 121, 161, 213 for radii 1 to 8. Always odd: the centre and symmetric pairs.
 constexpr int circle_sample_count(int r) {

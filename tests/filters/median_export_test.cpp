@@ -166,8 +166,8 @@ TEST_F(MedianExport, NanSamplesRankAboveEveryNumber) {
     }
 }
 
-// Requests that do nothing give 0 with the grid unchanged; missing pointers and sizes beyond
-// 32-bit cell coordinates give 3, with nothing read or written.
+// Requests that do nothing give 0 with the grid unchanged; missing pointers, sizes beyond 32-bit
+// cell coordinates and pass counts of 2^31 or more give 3, with nothing read or written.
 TEST_F(MedianExport, RefusalsAndRequestsThatDoNothing) {
     sycl::queue q(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     const Grid input = rough_terrain(16);
@@ -193,6 +193,17 @@ TEST_F(MedianExport, RefusalsAndRequestsThatDoNothing) {
     const MedianFilterParameters huge = parameters(0x80000000u, 1, 1);
     EXPECT_EQ(library().median(&q, grid.data(), &huge), ORVO_STATUS_FAILURE);
     EXPECT_EQ(float_bits(grid), float_bits(input));
+    // Pass counts of 2^31 and more cannot be stopped: refused whatever the size and radius (an
+    // empty grid or radius 0 included, which would otherwise do nothing).
+    const Request endless[] = {{"2^31 passes", parameters(16, 1, 0x80000000u)},
+                               {"2^32 - 1 passes", parameters(16, 8, 0xFFFFFFFFu)},
+                               {"radius 0", parameters(16, 0, 0x80000000u)},
+                               {"size 0", parameters(0, 1, 0xFFFFFFFFu)}};
+    for (const Request& r : endless) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(library().median(&q, grid.data(), &r.p), ORVO_STATUS_FAILURE);
+        EXPECT_EQ(float_bits(grid), float_bits(input));
+    }
 }
 
 }  // namespace
