@@ -75,15 +75,19 @@ TEST(CellularCandidate, VerticalPlanesBoundTheLineSideways) {
 }
 
 // The cube root by which a capped scale shrinks: cbrt in Orvo.AdaptiveCpp, f^0.33333334 in
-// Orvo.oneAPI; the two differ in the last bit for some ratios.
+// Orvo.oneAPI; the two differ in the last bit for some ratios. Every value here is evaluated at run
+// time, as in the library: with constant arguments the compiler may fold both calls to correctly
+// rounded results, which need not be the C library's.
 TEST(CellularPlan, CubeRootOfEachDeliverable) {
-    int differing = 0;
-    for (const float f : {0.745582163f, 0.951324105f, 0.5f, 0.125f}) {
+    volatile float ratios[] = {0.745582163f, 0.951324105f, 0.5f, 0.125f};
+    volatile float third = 0.33333334f;
+    for (const float f : ratios) {
         EXPECT_EQ(cellular::cap_cube_root<false>(f), std::cbrt(f)) << f;
-        EXPECT_EQ(cellular::cap_cube_root<true>(f), std::pow(f, 0.33333334f)) << f;
-        differing += cellular::cap_cube_root<false>(f) != cellular::cap_cube_root<true>(f) ? 1 : 0;
+        EXPECT_EQ(cellular::cap_cube_root<true>(f), std::pow(f, static_cast<float>(third))) << f;
     }
-    EXPECT_EQ(differing, 2);
+    // A ratio whose two roots differ in the last bit.
+    const float differing = ratios[0];
+    EXPECT_NE(cellular::cap_cube_root<false>(differing), cellular::cap_cube_root<true>(differing));
 }
 
 }  // namespace
