@@ -46,22 +46,33 @@ void BM_FillPitsKernels(benchmark::State& state) {
     flow::Parameters params{};
     params.width = size;
     params.height = size;
-    for (auto _ : state) {
+    const auto fill = [&] {
         pit_filling::copy_grid(queue, heights, filled);
         pit_filling::fill_pits<flow::LaplacianLevel>(queue, filled, params);
         queue.wait();
-    }
+    };
+    // Once untimed, as for the plain loops: the measured calls find their blocks touched.
+    fill();
+    for (auto _ : state) fill();
     set_counters(state, size);
 }
 
+// The same passes as plain loops. Their pyramid grids are kept across calls, as the runtime
+// keeps the blocks of the kernels' buffers, and a first call untimed touches them, as the
+// kernels' earlier runs touched the kept blocks.
 void BM_FillPitsReferenceLoops(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const std::vector<float>& input = terrain(size);
     std::vector<float> filled(input.size());
-    for (auto _ : state) {
+    pit_filling::reference::Workspace workspace;
+    const auto fill = [&] {
 #pragma omp parallel for schedule(static)
         for (std::size_t i = 0; i < input.size(); ++i) filled[i] = input[i];
-        pit_filling::reference::fill_pits(filled, size, size, size);
+        pit_filling::reference::fill_pits_in(workspace, filled.data(), size, size, size);
+    };
+    fill();
+    for (auto _ : state) {
+        fill();
         benchmark::DoNotOptimize(filled.data());
     }
     set_counters(state, size);

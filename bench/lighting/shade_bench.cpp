@@ -40,6 +40,11 @@ void BM_Shade(benchmark::State& state) {
     sycl::queue queue(sycl::cpu_selector_v, sycl::property::queue::in_order{});
     std::vector<float> heights = synthetic_terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
                        b(heights.size());
+    // Once untimed, as for the plain loops: the measured calls find the runtime's kept blocks
+    // touched.
+    if (Shade(&queue, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(), nullptr, nullptr,
+              nullptr, &p, nullptr) != ORVO_STATUS_OK)
+        state.SkipWithError("Shade failed");
     for (auto _ : state) {
         if (Shade(&queue, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(), nullptr,
                   nullptr, nullptr, &p, nullptr) != ORVO_STATUS_OK)
@@ -49,18 +54,24 @@ void BM_Shade(benchmark::State& state) {
     set_rates(state, size);
 }
 
-// The same passes as plain loops. Like the lighting object, each call makes its own normals and
-// photon map (fresh memory: its first touch costs page faults, as the object's buffers do).
+// The same passes as plain loops. The lighting object makes its normals and photon map on every
+// call, but the runtime keeps the blocks of their buffers for the next call: the loops keep
+// theirs across calls, and a first call untimed touches them (as the object's earlier calls
+// touched its kept blocks).
 void BM_ShadeReferenceLoops(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const LightingParameters p = sun_and_sky(size);
     std::vector<float> heights = synthetic_terrain(size), diffuse(heights.size()), r(heights.size()), g(heights.size()),
                        b(heights.size());
-    for (auto _ : state) {
-        const std::unique_ptr<lighting::reference::Normal[]> normals(new lighting::reference::Normal[heights.size()]);
-        const std::unique_ptr<int[]> photons(new int[heights.size()]);
+    const std::unique_ptr<lighting::reference::Normal[]> normals(new lighting::reference::Normal[heights.size()]);
+    const std::unique_ptr<int[]> photons(new int[heights.size()]);
+    const auto shade = [&] {
         lighting::reference::shade(p, heights.data(), diffuse.data(), nullptr, nullptr, r.data(), g.data(), b.data(),
                                    nullptr, nullptr, nullptr, normals.get(), photons.get());
+    };
+    shade();
+    for (auto _ : state) {
+        shade();
         benchmark::DoNotOptimize(r.data());
     }
     set_rates(state, size);

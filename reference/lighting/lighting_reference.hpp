@@ -58,7 +58,7 @@ inline void normals_and_photon_map(const Parameters& p, const float* heights, No
 
 inline void diffuse_light(const Parameters& p, const Normal* normals, float* diffuse) {
     const Normal sun = sun_vector(p);
-    for_each_cell(p, [&](std::int64_t i) { diffuse[i] = diffuse_term(normals[i], sun); });
+    for_each_cell(p, [=](std::int64_t i) { diffuse[i] = diffuse_term(normals[i], sun); });
 }
 
 // The composition; the layers its flags leave out and the multipliers of the uniform form are
@@ -68,8 +68,10 @@ inline void compose_light(const Parameters& p, const float* diffuse, const float
                           const float* multiplier_b, float* color_r, float* color_g, float* color_b) {
     const LightColours light = LightColours::of(p);
     const bool per_cell = multiplier_r != nullptr && multiplier_g != nullptr && multiplier_b != nullptr;
+    // The cell function holds copies of the pointers and records (captured by value), so that the
+    // stores to the colours cannot change them and the loop vectorises as the kernel does.
     const auto run = [&](auto read_diffuse, auto read_visibility, auto read_occlusion, auto multipliers) {
-        for_each_cell(p, [&](std::int64_t i) {
+        for_each_cell(p, [=](std::int64_t i) {
             float d = 0.0f, v = 0.0f, a = 0.0f;
             if constexpr (decltype(read_diffuse)::value) d = diffuse[i];
             if constexpr (decltype(read_visibility)::value) v = sun_visibility[i];
