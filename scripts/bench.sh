@@ -2,7 +2,8 @@
 # The ratio set in one command: builds a Release tree, runs each export against its plain loops
 # (median of three repetitions, at each thread count), the repeated-call and shared-core
 # benchmarks, and the peer comparisons (GRASS GIS) where the peer is installed; writes the
-# markdown table bench-results/ratios.md (machine, threads, sizes, load) and the raw JSON beside it.
+# markdown table bench-results/ratios.md (machine, threads, sizes, load) and the raw JSON beside it,
+# and prints the table's check last (plain loops the export beats by 2x or more, failed peers).
 # Run it on a quiet machine: the load (uptime) before and after is part of the table.
 #
 #   bash scripts/bench.sh
@@ -70,7 +71,11 @@ for t in $thread_counts; do
   run "$t" mesh/surface_bench 'BM_(TangentSpace|Triplanar)'
   run "$t" mesh/point_cloud_bench 'BM_(RenderPointCloud|GdalGridLinear)/'
   run "$t" mesh/delaunay_bench 'BM_'
-  run "$t" filters/filters_bench 'BM_(MedianFilter|MedianPlainLoops|StampInstancer|StampPlainLoops|Cellular3D|CellularPlainLoops|LibnoiseVoronoi)/'
+  # OpenCV's medianBlur (float 3 x 3, 5 x 5) runs on one thread: the whole-image call on one
+  # thread, row strips on OpenMP threads (one each) on more.
+  median_peer=OpenCVMedianBlurStrips
+  [ "$t" != 1 ] || median_peer=OpenCVMedianBlur
+  run "$t" filters/filters_bench "BM_(MedianFilter|MedianPlainLoops|$median_peer|StampInstancer|StampPlainLoops|Cellular3D|CellularPlainLoops|LibnoiseVoronoi)/"
 done
 # Second and later calls of every export, on 1 and 4 threads (the thread count is an argument).
 run 0 calls/repeated_calls_bench 'BM_Repeated/'
@@ -93,7 +98,10 @@ if [ -z "${NO_PEERS:-}" ] && command -v grass >/dev/null; then
 fi
 
 load_after=$(uptime)
-python3 scripts/bench_table.py --json "$out/json" --peers "$out/peers.txt" --out "$out/ratios.md" \
+# The table's check (plain loops the export beats by 2x or more, failed peer scripts, benchmarks
+# stopped with an error) is printed last; it warns and does not fail the run.
+check=$(python3 scripts/bench_table.py --json "$out/json" --peers "$out/peers.txt" --out "$out/ratios.md" \
   --load-before "$load_before" --load-after "$load_after" --threads "$thread_counts" \
-  --repetitions "$repetitions" --build-type "$build_type"
+  --repetitions "$repetitions" --build-type "$build_type")
 echo "wrote $out/ratios.md"
+printf '%s\n' "$check"

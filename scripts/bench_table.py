@@ -9,7 +9,9 @@ import re
 import sys
 import time
 
-# (operation, benchmark file, library benchmark, plain-loop benchmark, pair by the first argument only)
+# (operation, benchmark file, library benchmark, plain-loop benchmark, pair by the first argument
+# only[, the thread counts of the pair's rows: ONE_THREAD or MORE_THREADS; all when left out])
+ONE_THREAD, MORE_THREADS = "one", "more"
 PAIRS = [
     ("ThermalSimulation", "thermal_bench", "BM_ThermalSimulation", "BM_ThermalReferenceLoops", False),
     ("ThermalShaper_Process passes", "shaper_bench", "BM_ShapingPassesDevice", "BM_ShapingPassesPlainOpenMP", False),
@@ -38,12 +40,50 @@ PAIRS = [
     ("Cellular3D_Render (scale/generator)", "filters_bench", "BM_Cellular3D", "BM_CellularPlainLoops", False),
     # Peers in the benchmark binaries (when their packages are installed): the last column is
     # library / peer.
+    # OpenCV's float medianBlur of these sizes runs on one thread: the whole-image call is the peer
+    # of the one-thread rows, the same call on row strips (a strip per OpenMP thread) of the others.
+    ("peer: MedianFilter / OpenCV medianBlur (size/radius; 3 x 3, 5 x 5)", "filters_bench", "BM_MedianFilter",
+     "BM_OpenCVMedianBlur", False, ONE_THREAD),
+    ("peer: MedianFilter / OpenCV medianBlur on row strips (size/radius; 3 x 3, 5 x 5)", "filters_bench",
+     "BM_MedianFilter", "BM_OpenCVMedianBlurStrips", False, MORE_THREADS),
     ("peer: Cellular3D_Render / libnoise Voronoi", "filters_bench", "BM_Cellular3D", "BM_LibnoiseVoronoi", True),
     ("peer: Delaunay triangulation (points) / CGAL Delaunay_triangulation_2", "delaunay_bench",
      "BM_DelaunayTriangulation", "BM_CgalDelaunayTriangulation2", False),
     ("peer: MeshRasterizer_RenderPointCloud / GDAL linear gridding", "point_cloud_bench", "BM_RenderPointCloud",
      "BM_GdalGridLinear", True),
 ]
+
+# What each peer computes differently from the library's side of its rows.
+PEER_NOTES = [
+    "OpenCV medianBlur: the plain median (the middle sorted sample) of the square 3 x 3 or 5 x 5 box; "
+    "MedianFilter takes the circular window of offsets with dx² + dy² <= r² + 2 (radius 1: the same 3 x 3 "
+    "box; radius 2: 21 samples, the 5 x 5 box without its corners) and returns the mean of its three "
+    "middle sorted samples, times 0.333333. Both repeat the edge cells (OpenCV's BORDER_REPLICATE). "
+    "OpenCV runs these float sizes on one thread: the one-thread rows time the whole-image call; the "
+    "row-strip rows time one strip per thread (OpenMP, OpenCV on one thread each), each strip read with "
+    "`radius` rows of the image above and below it and its rows copied into the result, checked bit for "
+    "bit against the whole-image call before the timing. Radii 4 and 8 have no peer.",
+    "libnoise Voronoi: one value per pixel, the random value of the cell whose seed point lies nearest "
+    "(x, y, height), GetValue once per pixel in an OpenMP loop on the row's threads; Cellular3D_Render "
+    "searches each pixel's surface: the top of the highest occupied cell among the 3 x 3 candidate columns "
+    "around it, cut by the planes between its feature point and its neighbours' (moved by the gap), and "
+    "writes that height and the cell's value. The libnoise time does not depend on the generator argument "
+    "(paired by the scale alone).",
+    "CGAL Delaunay_triangulation_2: inserts the points as one range (spatial sort, incremental insertion) "
+    "into its face and vertex structure with neighbour links, with exact predicates (Epick kernel); the "
+    "library's sweep-hull triangulation writes triangle, half-edge and hull arrays with plain double "
+    "predicates. Both run on one thread whatever the threads column says.",
+    "GDAL linear gridding (GDALGridCreate, GGA_Linear): triangulates the points itself and interpolates "
+    "each cell centre linearly in the triangle holding it, cells outside every triangle set to 0, with "
+    "GDAL_NUM_THREADS set to the row's thread count; MeshRasterizer_RenderPointCloud triangulates and draws "
+    "the triangles with plain stores (points at the border moved well outside, so the triangles reaching "
+    "them are clipped at the grid's edge) and also writes every covered cell's triangle id; the colours:1 "
+    "rows add the colour grids, which GDAL has no counterpart for (its time is paired by n alone).",
+]
+
+# A library / plain-loop ratio at or below this: the export beats its own plain loops by 2x or
+# more, so the plain loops are not a fair account of the work.
+UNFAIR_PLAIN_RATIO = 0.5
 
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -72,7 +112,8 @@ def load(directory):
             print(f"skipped {path}: {e}", file=sys.stderr)
             continue
         context = context or data.get("context")
-        entries = data.get("benchmarks", [])
+        # A run stopped by an error (listed by the check) gives no figure.
+        entries = [b for b in data.get("benchmarks", []) if not b.get("error_occurred")]
         medians = {b["run_name"]: b for b in entries if b.get("aggregate_name") == "median"}
         if not medians:  # a single repetition has no aggregates
             medians = {b["run_name"]: b for b in entries if b.get("run_type") == "iteration"}
@@ -107,11 +148,14 @@ def machine_lines(context, args):
 
 
 def ratio_table(runs):
+    """The table's lines, and the plain-loop rows (not the peers') at or below UNFAIR_PLAIN_RATIO."""
     lines = ["| operation | arguments | threads | library (ms) | plain loops (ms) | library / plain |",
              "|---|---|---:|---:|---:|---:|"]
-    for op, file, lib, plain, first_arg in PAIRS:
+    unfair = []
+    for op, file, lib, plain, first_arg, *only in PAIRS:
+        peer = op.startswith("peer:")
         for (f, threads), medians in sorted(runs.items()):
-            if f != file:
+            if f != file or (only and (only[0] == ONE_THREAD) != (threads == 1)):
                 continue
             plains = {}
             for name, e in medians.items():
@@ -126,9 +170,57 @@ def ratio_table(runs):
                 p = plains.get(key)
                 if p is None and not a:
                     p = plains.get("")
+                # A peer that ran but has no counterpart of these arguments (the median's radii 4
+                # and 8) gives no row; one that did not run at all shows its rows empty.
+                if p is None and peer and plains:
+                    continue
                 row = f"| {op} | {a or '-'} | {threads} | {ms(e):.3f} | "
                 row += f"{ms(p):.3f} | {ms(e) / ms(p):.2f} |" if p else "- | - |"
                 lines.append(row)
+                if p and not peer and ms(e) / ms(p) <= UNFAIR_PLAIN_RATIO:
+                    unfair.append(f"{op} {a or '-'} on {threads} thread{'s' if threads != 1 else ''}: "
+                                  f"{ms(e):.3f} ms against {ms(p):.3f} ms, {ms(e) / ms(p):.2f}")
+    return lines, unfair
+
+
+def failed_benchmarks(directory):
+    """Runs that stopped with an error inside a benchmark binary (SkipWithError): no row, or a
+    row of the peer left empty."""
+    failed = []
+    for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            failed.append(f"{os.path.basename(path)}: not readable")
+            continue
+        for b in data.get("benchmarks", []):
+            if b.get("error_occurred"):
+                failed.append(f"{os.path.basename(path)}: {b.get('run_name', b.get('name'))}: "
+                              f"{b.get('error_message', 'error')}")
+    return sorted(set(failed))
+
+
+def failed_peer_scripts(peers_text):
+    """The peer scripts scripts/bench.sh marked as failed ("<script> failed")."""
+    return [m.group(1) for m in re.finditer(r"^(\S+\.sh) failed$", peers_text, re.M)]
+
+
+def check_lines(unfair, failed_scripts, failed_runs):
+    """The check after the ratio table; the same lines scripts/bench.sh prints at its end."""
+    lines = []
+    if unfair:
+        lines.append(f"- WARNING: library / plain at or below {UNFAIR_PLAIN_RATIO} (the export beats its own "
+                     "plain loops by 2x or more: the plain loops are not a fair account of the work):")
+        lines += [f"  - {u}" for u in unfair]
+    if failed_scripts:
+        lines.append("- WARNING: peer scripts failed (see the peers section): " + ", ".join(failed_scripts))
+    if failed_runs:
+        lines.append("- WARNING: benchmarks stopped with an error:")
+        lines += [f"  - {r}" for r in failed_runs]
+    if not lines:
+        lines.append(f"- No plain-loop row at or below {UNFAIR_PLAIN_RATIO}, no peer script failed, no benchmark "
+                     "stopped with an error.")
     return lines
 
 
@@ -193,11 +285,21 @@ def main():
     ap.add_argument("--build-type", default="")
     args = ap.parse_args()
     runs, context = load(args.json)
+    peers = ""
+    if args.peers and os.path.exists(args.peers):
+        with open(args.peers) as f:
+            peers = f.read().strip()
+    table, unfair = ratio_table(runs)
+    check = check_lines(unfair, failed_peer_scripts(peers), failed_benchmarks(args.json))
     out = ["# Performance figures", "", "Written by `bash scripts/bench.sh`; the raw Google Benchmark JSON is in `json/`.", ""]
     out += machine_lines(context, args)
     out += ["", "## Each export against its plain loops", "",
             "Wall time per call; the plain loops are the same work as plain OpenMP loops on the same threads.", ""]
-    out += ratio_table(runs)
+    out += table
+    out += ["", "What the peers compute differently:", ""]
+    out += [f"- {note}" for note in PEER_NOTES]
+    out += ["", "## Check", ""]
+    out += check
     out += ["", "## Thermal weathering: memory bandwidth of a one-level call against a triad", ""]
     out += bandwidth_table(runs)
     out += ["", "## Second and later calls of every export", "",
@@ -206,13 +308,12 @@ def main():
     out += ["", "## Cores shared with a busy process", "",
             "The benchmark starts its own busy process pinned to the last core for the busy runs.", ""]
     out += shared_table(runs)
-    if args.peers and os.path.exists(args.peers):
-        with open(args.peers) as f:
-            peers = f.read().strip()
-        if peers:
-            out += ["", "## Peers (GRASS GIS)", "", "```", peers, "```"]
+    if peers:
+        out += ["", "## Peers (GRASS GIS)", "", "```", peers, "```"]
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
+    # For scripts/bench.sh to print at its end.
+    print("\n".join(["Check of " + args.out + ":"] + check))
 
 
 if __name__ == "__main__":

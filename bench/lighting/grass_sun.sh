@@ -26,6 +26,7 @@ for size in 512 1024; do write_terrain "$work/dem$size.f32" "$size"; done  # one
 # the latitude from the location's projection (UTM zone 17 north, the grid placed at 45 degrees)
 # and needs slope and aspect maps.
 cat > "$work/sun.sh" <<'SH'
+#!/usr/bin/env bash
 set -euo pipefail
 source "$RUNS"
 for size in 512 1024; do
@@ -38,8 +39,10 @@ for size in 512 1024; do
     day=172 step=0.05 nprocs="$THREADS" beam_rad="beam$size"
 done
 SH
-chmod +x "$work/sun.sh"
-if ! WORK="$work" THREADS="$threads" RUNS="$PWD/bench/common/grass_runs.sh" grass --tmp-location EPSG:32617 --exec "$work/sun.sh" 2>"$work/grass.log"; then
+# Started through bash, as the other comparisons' sessions are: --exec runs what it is given as a
+# program.
+if ! WORK="$work" THREADS="$threads" RUNS="$PWD/bench/common/grass_runs.sh" \
+  grass --tmp-location EPSG:32617 --exec bash "$work/sun.sh" 2>"$work/grass.log"; then
   cat "$work/grass.log"
   exit 1
 fi
