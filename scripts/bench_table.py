@@ -99,10 +99,12 @@ def numeric_key(name):
 
 
 def load(directory):
-    """{(file, threads): {run_name: median entry}} and one context."""
-    runs, context = {}, None
+    """{(file, threads): {run_name: median entry}}, one context, and the runs that stopped with an
+    error inside a benchmark binary (SkipWithError) or whose file cannot be read, for the check."""
+    runs, context, failed = {}, None, set()
     for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
-        m = re.match(r"(.*)-t(\d+)\.json$", os.path.basename(path))
+        name = os.path.basename(path)
+        m = re.match(r"(.*)-t(\d+)\.json$", name)
         if not m:
             continue
         try:
@@ -110,15 +112,20 @@ def load(directory):
                 data = json.load(f)
         except (OSError, ValueError) as e:  # a benchmark that failed or was stopped mid-run
             print(f"skipped {path}: {e}", file=sys.stderr)
+            failed.add(f"{name}: not readable")
             continue
         context = context or data.get("context")
-        # A run stopped by an error (listed by the check) gives no figure.
-        entries = [b for b in data.get("benchmarks", []) if not b.get("error_occurred")]
+        entries = []
+        for b in data.get("benchmarks", []):
+            if b.get("error_occurred"):  # no figure: listed by the check instead
+                failed.add(f"{name}: {b.get('run_name', b.get('name'))}: {b.get('error_message', 'error')}")
+            else:
+                entries.append(b)
         medians = {b["run_name"]: b for b in entries if b.get("aggregate_name") == "median"}
         if not medians:  # a single repetition has no aggregates
             medians = {b["run_name"]: b for b in entries if b.get("run_type") == "iteration"}
         runs[(m.group(1), int(m.group(2)))] = medians
-    return runs, context
+    return runs, context, sorted(failed)
 
 
 def ms(entry):
@@ -181,24 +188,6 @@ def ratio_table(runs):
                     unfair.append(f"{op} {a or '-'} on {threads} thread{'s' if threads != 1 else ''}: "
                                   f"{ms(e):.3f} ms against {ms(p):.3f} ms, {ms(e) / ms(p):.2f}")
     return lines, unfair
-
-
-def failed_benchmarks(directory):
-    """Runs that stopped with an error inside a benchmark binary (SkipWithError): no row, or a
-    row of the peer left empty."""
-    failed = []
-    for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
-        try:
-            with open(path) as f:
-                data = json.load(f)
-        except (OSError, ValueError):
-            failed.append(f"{os.path.basename(path)}: not readable")
-            continue
-        for b in data.get("benchmarks", []):
-            if b.get("error_occurred"):
-                failed.append(f"{os.path.basename(path)}: {b.get('run_name', b.get('name'))}: "
-                              f"{b.get('error_message', 'error')}")
-    return sorted(set(failed))
 
 
 def failed_peer_scripts(peers_text):
@@ -284,13 +273,13 @@ def main():
     ap.add_argument("--repetitions", default="3")
     ap.add_argument("--build-type", default="")
     args = ap.parse_args()
-    runs, context = load(args.json)
+    runs, context, failed_runs = load(args.json)
     peers = ""
     if args.peers and os.path.exists(args.peers):
         with open(args.peers) as f:
             peers = f.read().strip()
     table, unfair = ratio_table(runs)
-    check = check_lines(unfair, failed_peer_scripts(peers), failed_benchmarks(args.json))
+    check = check_lines(unfair, failed_peer_scripts(peers), failed_runs)
     out = ["# Performance figures", "", "Written by `bash scripts/bench.sh`; the raw Google Benchmark JSON is in `json/`.", ""]
     out += machine_lines(context, args)
     out += ["", "## Each export against its plain loops", "",
